@@ -1,0 +1,123 @@
+#include "components/qelfileio.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <cstring>
+#include <limits>
+#include <new>
+
+namespace {
+
+const QString kOpenFailed = QStringLiteral("ﾌｧｲﾙ %1 は開けません");
+const QString kOutOfMemory = QStringLiteral("ﾒﾓﾘｽﾄﾘｰﾑの拡大中にﾒﾓﾘが足りなくなりました");
+const QString kReadError = QStringLiteral("ｽﾄﾘｰﾑからの読み込みｴﾗｰ");
+const QString kCreateFailed = QStringLiteral("ﾌｧｲﾙ %1 を作成できません");
+const QString kWriteError = QStringLiteral("ｽﾄﾘｰﾑへの書き込みｴﾗｰ");
+
+// Offset + pos as the signed 32-bit sum, wrapping instead of overflowing.
+std::int64_t AbsolutePosition(std::int32_t offset, std::int32_t pos) {
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(offset) +
+                                     static_cast<std::uint32_t>(pos));
+}
+
+}  // namespace
+
+TQelFileDump::TQelFileDump(TComponent* owner) : TComponent(owner) {}
+
+TQelFileDump::~TQelFileDump() = default;
+
+bool TQelFileDump::LoadFile() {
+    QFile file(m_fileName);
+    if (m_fileName.isEmpty() || QFileInfo(m_fileName).isDir() || !file.open(QIODevice::ReadOnly)) {
+        m_errMsg = kOpenFailed.arg(m_fileName);
+        return false;
+    }
+    const qint64 size = file.size();
+    QByteArray buffer;
+    try {
+        if (size < 0 || size > std::numeric_limits<std::int32_t>::max()) throw std::bad_alloc();
+        buffer.resize(static_cast<qsizetype>(size));
+    } catch (const std::bad_alloc&) {
+        m_errMsg = kOutOfMemory;
+        return false;
+    }
+    qint64 got = 0;
+    while (got < size) {
+        const qint64 n = file.read(buffer.data() + got, size - got);
+        if (n <= 0) break;
+        got += n;
+    }
+    if (got < size) {
+        m_errMsg = kReadError;
+        return false;
+    }
+    m_image.swap(buffer);
+    return true;
+}
+
+bool TQelFileDump::SaveFile() {
+    QSaveFile file(m_fileName);
+    // A folder that refuses the temporary file still lets a writable file be
+    // rewritten in place.
+    file.setDirectWriteFallback(true);
+    if (m_fileName.isEmpty() || QFileInfo(m_fileName).isDir() || !file.open(QIODevice::WriteOnly)) {
+        m_errMsg = kCreateFailed.arg(m_fileName);
+        return false;
+    }
+    if (file.write(m_image) != m_image.size() || !file.flush() || !file.commit()) {
+        file.cancelWriting();
+        m_errMsg = kWriteError;
+        return false;
+    }
+    return true;
+}
+
+std::uint32_t TQelFileDump::Read(std::int32_t pos, int width) const {
+    const std::int64_t p = AbsolutePosition(m_offset, pos);
+    const std::int64_t size = m_image.size();
+    std::uint32_t value = 0;
+    for (int i = 0; i < width; ++i) {
+        const std::int64_t at = p + i;
+        if (at < 0 || at >= size) break;
+        value |= static_cast<std::uint32_t>(static_cast<unsigned char>(m_image.at(at))) << (8 * i);
+    }
+    return value;
+}
+
+void TQelFileDump::Write(std::uint32_t value, std::int32_t pos, int width) {
+    const std::int64_t p = AbsolutePosition(m_offset, pos);
+    if (p < 0) return;
+    const std::int64_t end = p + width;
+    const std::int64_t oldSize = m_image.size();
+    if (end > oldSize) {
+        try {
+            m_image.resize(static_cast<qsizetype>(end));
+        } catch (const std::bad_alloc&) {
+            m_errMsg = kOutOfMemory;
+            return;
+        }
+        std::memset(m_image.data() + oldSize, 0, static_cast<size_t>(end - oldSize));
+    }
+    char* data = m_image.data();
+    for (int i = 0; i < width; ++i) data[p + i] = static_cast<char>((value >> (8 * i)) & 0xFF);
+}
+
+std::int32_t TQelFileDump::GetLong(std::int32_t pos) {
+    return static_cast<std::int32_t>(Read(pos, 4));
+}
+std::int32_t TQelFileDump::GetWord(std::int32_t pos) {
+    return static_cast<std::int32_t>(Read(pos, 2));
+}
+std::int32_t TQelFileDump::GetByte(std::int32_t pos) {
+    return static_cast<std::int32_t>(Read(pos, 1));
+}
+void TQelFileDump::SetLong(std::int32_t value, std::int32_t pos) {
+    Write(static_cast<std::uint32_t>(value), pos, 4);
+}
+void TQelFileDump::SetWord(std::int32_t value, std::int32_t pos) {
+    Write(static_cast<std::uint32_t>(value), pos, 2);
+}
+void TQelFileDump::SetByte(std::int32_t value, std::int32_t pos) {
+    Write(static_cast<std::uint32_t>(value), pos, 1);
+}

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+#include <cstdint>
+
+#include "platform/sysutils.h"
+
+// The whole of one file held in memory, loaded and saved in one piece, with
+// little-endian reads and writes at positions counted from a movable base.
+// It knows nothing of what the bytes mean. No failure leaves it: results say
+// whether an operation worked and ErrMsg says why it did not.
+class TQelFileDump : public TComponent {
+    Q_OBJECT
+    Q_PROPERTY(QString FileName READ FileName WRITE SetFileName)
+    Q_PROPERTY(int Offset READ Offset WRITE SetOffset)
+    Q_PROPERTY(QString ErrMsg READ ErrMsg WRITE SetErrMsg)
+
+public:
+    explicit TQelFileDump(TComponent* owner = nullptr);
+    ~TQelFileDump() override;
+
+    QString FileName() const { return m_fileName; }
+    void SetFileName(const QString& v) { m_fileName = v; }
+    std::int32_t Offset() const { return m_offset; }
+    void SetOffset(std::int32_t v) { m_offset = v; }
+    QString ErrMsg() const { return m_errMsg; }
+    void SetErrMsg(const QString& v) { m_errMsg = v; }
+
+    // Replaces the image by the file's content. All or nothing: on any
+    // failure the image keeps what it held before.
+    bool LoadFile();
+    // Replaces the file by the image. The file is swapped in whole, so a
+    // failed save leaves the previous file as it was.
+    bool SaveFile();
+
+    std::int32_t GetSize() const { return static_cast<std::int32_t>(m_image.size()); }
+
+    std::int32_t GetLong(std::int32_t pos);
+    std::int32_t GetWord(std::int32_t pos);
+    std::int32_t GetByte(std::int32_t pos);
+    void SetLong(std::int32_t value, std::int32_t pos);
+    void SetWord(std::int32_t value, std::int32_t pos);
+    void SetByte(std::int32_t value, std::int32_t pos);
+
+    // The image itself, for tests and benchmarks.
+    const QByteArray& Image() const { return m_image; }
+
+private:
+    std::uint32_t Read(std::int32_t pos, int width) const;
+    void Write(std::uint32_t value, std::int32_t pos, int width);
+
+    QString m_fileName;
+    std::int32_t m_offset = 0;
+    QString m_errMsg;
+    QByteArray m_image;
+};

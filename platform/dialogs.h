@@ -1,0 +1,72 @@
+#pragma once
+
+#include <QString>
+#include <memory>
+#include <optional>
+
+class QWidget;
+
+// Button sets, icons and answers of message boxes, with the values the
+// program's message boxes have always used.
+enum MessageBoxFlags : unsigned {
+    MB_OK = 0x00,
+    MB_YESNO = 0x04,
+    MB_ICONSTOP = 0x10,
+    MB_ICONQUESTION = 0x20,
+    MB_ICONINFORMATION = 0x40,
+};
+constexpr unsigned MB_BUTTONMASK = 0x0F;
+constexpr unsigned MB_ICONMASK = 0xF0;
+
+enum MessageBoxResult : int { IDOK = 1, IDCANCEL = 2, IDYES = 6, IDNO = 7 };
+
+struct TMessageRequest {
+    QString Text;
+    QString Caption;
+    unsigned Flags = MB_OK;  // a button set | an icon
+};
+
+struct TOpenFileRequest {
+    QString FilterName;  // "セーブデータ（robna*.dat）"
+    QString Pattern;     // "robna*.dat"
+    QString FileName;    // preset name, empty for none
+    QString InitialDir;  // empty: the current folder
+};
+
+// Everything that asks the person at the screen goes through this one seam,
+// so tests can answer instead of a person and record what would be shown.
+class IUserInterface {
+public:
+    virtual ~IUserInterface() = default;
+    // Shows a modal message box and returns the button pressed (IDOK, IDYES, ...).
+    virtual int MessageBox(QWidget* parent, const TMessageRequest& request) = 0;
+    // Runs an open-file dialog; nullopt when the person cancels.
+    virtual std::optional<QString> OpenFile(QWidget* parent, const TOpenFileRequest& request) = 0;
+    // Hands a help file to the desktop's viewer at a topic; false when that failed.
+    virtual bool ShowHelp(const QString& helpFile, int context) = 0;
+};
+
+// The real dialogs of the desktop.
+class TQtUserInterface : public IUserInterface {
+public:
+    int MessageBox(QWidget* parent, const TMessageRequest& request) override;
+    std::optional<QString> OpenFile(QWidget* parent, const TOpenFileRequest& request) override;
+    bool ShowHelp(const QString& helpFile, int context) override;
+};
+
+// The seam in use; the real dialogs unless something else was installed.
+IUserInterface& UserInterface();
+// Installs another implementation (tests); nullptr goes back to the real one.
+// Returns the one that was installed before, which the caller may restore.
+IUserInterface* SetUserInterface(IUserInterface* ui);
+
+// The open-file dialog as the forms use it.
+class TOpenDialog {
+public:
+    QString FileName;
+    QString FilterName;
+    QString Pattern;
+    QString InitialDir;
+    // True when a name was chosen; FileName then holds it. On cancel FileName is left as it was.
+    bool Execute(QWidget* parent = nullptr);
+};

@@ -1,0 +1,49 @@
+#include "testutil.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <QFile>
+#include <csignal>
+
+QByteArray ReadAll(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) return {};
+    return f.readAll();
+}
+
+void WriteAll(const QString& path, const QByteArray& bytes) {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate)) << path.toStdString();
+    ASSERT_EQ(f.write(bytes), bytes.size());
+}
+
+QByteArray Pattern(qsizetype size) {
+    QByteArray b(size, '\0');
+    for (qsizetype i = 0; i < size; ++i) b[i] = static_cast<char>(i % 251);
+    return b;
+}
+
+int RunInChild(const std::function<int()>& fn) {
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        const int rc = fn();
+        ::_exit(rc);
+    }
+    int status = 0;
+    if (pid < 0 || ::waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
+    return WEXITSTATUS(status);
+}
+
+int RunWithFileSizeLimit(long limit, const std::function<int()>& fn) {
+    return RunInChild([&] {
+        std::signal(SIGXFSZ, SIG_IGN);
+        struct rlimit rl {
+            static_cast<rlim_t>(limit), static_cast<rlim_t>(limit)
+        };
+        if (::setrlimit(RLIMIT_FSIZE, &rl) != 0) return 99;
+        return fn();
+    });
+}
