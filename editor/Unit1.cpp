@@ -1,9 +1,186 @@
 #include "editor/Unit1.h"
 
-#include "platform/forms.h"
+#include <QCloseEvent>
 
-TForm1::TForm1(QWidget* parent) : QWidget(parent) {
-    setWindowTitle(QStringLiteral("ろびなＰＡＬＳ"));
-    resize(427, 494);
+#include "platform/forms.h"
+#include "platform/sysutils.h"
+
+const QString TForm1::kPlacementKey = QStringLiteral("SOFTWARE\\QEL\\ROBNA_E\\UNIT1");
+
+TForm1::TForm1(QWidget* parent)
+    : QMainWindow(parent),
+      QelFileDump1(new TQelFileDump(this)),
+      QelBackUpFile1(new TQelBackUpFile(this)),
+      m_placement(this) {
+    setupUi(this);
     Application().SetHelpFile(TApplication::HelpFileFromExeName(Application().ExeName()));
+
+    OpenDialog1.FilterName = QStringLiteral("セーブデータ（robna*.dat）");
+    OpenDialog1.Pattern = QStringLiteral("robna*.dat");
+
+    auto* status = new QLabel(StatusBar1);
+    status->setObjectName(QStringLiteral("StatusPanel1"));
+    status->setFixedWidth(500);
+    StatusBar1->addWidget(status);
+    m_statusPanel = status;
+
+    m_edits = {Edit1, Edit2, Edit3, Edit4, Edit5, Edit6, Edit7, Edit8};
+    m_bars = {VqScrollBar1, VqScrollBar2, VqScrollBar3, VqScrollBar4, VqScrollBar5};
+    const std::array<QLabel*, kFigureCount> labels = {Label1, Label2, Label3, Label4,
+                                                      Label5, Label6, Label7, Label8};
+    for (int i = 0; i < kFigureCount; ++i) {
+        const TFigure& f = kFigures[i];
+        labels[i]->setText(QString::fromUtf8(f.Label));
+        if (f.ScrollBar == 0) continue;
+        TVqScrollBar* bar = m_bars[f.ScrollBar - 1];
+        bar->SetMin(0);
+        bar->SetMax(f.Limit);
+        bar->SetSmallChange(1);
+        bar->SetLargeChange(f.LargeChange);
+    }
+
+    Bind(TabControl1, &TTabControl::OnChange, this, &TForm1::TabControl1Change);
+    Bind(Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
+    Bind(Button2, &QPushButton::clicked, this, &TForm1::Button2Click);
+    Bind(Button3, &QPushButton::clicked, this, &TForm1::Button3Click);
+    Bind(Button4, &QPushButton::clicked, this, &TForm1::Button4Click);
+    Bind(Button5, &QPushButton::clicked, this, &TForm1::Button5Click);
+    Bind(Button6, &QPushButton::clicked, this, &TForm1::Button6Click);
+    Bind(Edit1, &TEdit::OnExit, this, &TForm1::Edit1Exit);
+    Bind(Edit2, &TEdit::OnExit, this, &TForm1::Edit1Exit);
+    Bind(Edit4, &TEdit::OnExit, this, &TForm1::Edit4Exit);
+    Bind(Edit6, &TEdit::OnExit, this, &TForm1::Edit4Exit);
+    Bind(Edit7, &TEdit::OnExit, this, &TForm1::Edit7Exit);
+    Bind(VqScrollBar1, &TVqScrollBar::OnChange, this, &TForm1::VqScrollBar1Change);
+    Bind(VqScrollBar2, &TVqScrollBar::OnChange, this, &TForm1::VqScrollBar2Change);
+    Bind(VqScrollBar3, &TVqScrollBar::OnChange, this, &TForm1::VqScrollBar3Change);
+    Bind(VqScrollBar4, &TVqScrollBar::OnChange, this, &TForm1::VqScrollBar4Change);
+    Bind(VqScrollBar5, &TVqScrollBar::OnChange, this, &TForm1::VqScrollBar5Change);
+
+    GuardedCall([this] { FormCreate(this); });
 }
+
+TForm1::~TForm1() = default;
+
+void TForm1::FormCreate(TObject*) {
+    RestoreWindowPlacement(m_placement, kPlacementKey);
+    TabControl1->hide();
+    Panel1->hide();
+    Button2->setEnabled(false);
+    Button3->setEnabled(false);
+    Edit3->setEnabled(false);
+    Edit5->setEnabled(false);
+    Edit8->setEnabled(false);
+    TabControl1->SetTabIndex(0);
+    m_currentPlayer = 0;
+}
+
+void TForm1::FormClose(TObject*) { SaveWindowPlacement(m_placement, kPlacementKey); }
+
+void TForm1::closeEvent(QCloseEvent* event) {
+    GuardedCall([this] { FormClose(this); });
+    event->accept();
+}
+
+void TForm1::ShowPlayer(int index) {
+    const std::optional<TFigureValues> values = ReadPlayer(*QelFileDump1, index);
+    if (!values) return;
+    const TFigureTexts texts = FigureTexts(*values);
+    for (int i = 0; i < kFigureCount; ++i) m_edits[i]->setText(texts[i]);
+    // The bars follow the figures as far as their range goes; the edits keep
+    // showing what the file holds.
+    m_showing = true;
+    for (int i = 0; i < kFigureCount; ++i) {
+        if (kFigures[i].ScrollBar != 0) m_bars[kFigures[i].ScrollBar - 1]->SetPosition((*values)[i]);
+    }
+    m_showing = false;
+}
+
+void TForm1::StorePlayer(int index) {
+    TFigureTexts texts;
+    for (int i = 0; i < kFigureCount; ++i) texts[i] = m_edits[i]->text();
+    ::StorePlayer(*QelFileDump1, index, texts);
+}
+
+void TForm1::TabControl1Change(TObject*) {
+    try {
+        StorePlayer(m_currentPlayer);
+    } catch (const Exception&) {
+        // The tab shown must name the player whose figures are shown.
+        TabControl1->SetTabIndex(m_currentPlayer);
+        throw;
+    }
+    m_currentPlayer = TabControl1->TabIndex();
+    ShowPlayer(m_currentPlayer);
+}
+
+void TForm1::Button1Click(TObject*) {
+    OpenDialog1.FileName.clear();
+    if (!OpenDialog1.Execute(this)) return;  // a cancel changes nothing
+    const QString previous = QelFileDump1->FileName();
+    QelFileDump1->SetFileName(OpenDialog1.FileName);
+    if (!QelFileDump1->LoadFile()) {
+        // The image still holds the previous file, so it keeps that file's name.
+        QelFileDump1->SetFileName(previous);
+        Application().ShowMessage(QelFileDump1->ErrMsg());
+        return;
+    }
+    m_statusPanel->setText(OpenDialog1.FileName);
+    TabControl1->show();
+    Panel1->show();
+    Button2->setEnabled(true);
+    Button3->setEnabled(true);
+    ShowPlayer(m_currentPlayer);
+}
+
+void TForm1::Button2Click(TObject*) { ShowPlayer(m_currentPlayer); }
+
+void TForm1::Button3Click(TObject*) {
+    // The backup copies the very file that the write replaces.
+    QelBackUpFile1->SetOrgFileName(Trim(QelFileDump1->FileName()));
+    QelBackUpFile1->SetBackUpFileName(QString());
+    QelBackUpFile1->BackUp();
+    StorePlayer(m_currentPlayer);
+    if (QelFileDump1->SaveFile())
+        Application().ShowMessage(QStringLiteral("データを書き換えました。"));
+    else
+        Application().ShowMessage(QelFileDump1->ErrMsg());
+}
+
+void TForm1::Button4Click(TObject*) { Application().HelpContext(1); }
+
+void TForm1::Button5Click(TObject*) {}
+
+void TForm1::Button6Click(TObject*) {
+    if (Application().MessageBox(QStringLiteral("作業を終了しますか？"), QStringLiteral("書き換え"),
+                                 MB_YESNO | MB_ICONQUESTION) == IDYES)
+        close();
+}
+
+void TForm1::CheckEdit(TObject* Sender, const TFigure& figure) {
+    auto* edit = qobject_cast<TEdit*>(Sender);
+    if (!edit) return;
+    const std::int32_t value = StrToInt(edit->text());
+    if (value < 0 || value > figure.Limit) {
+        Application().MessageBox(RangeMessage(figure), QStringLiteral("入力確認"),
+                                 MB_OK | MB_ICONINFORMATION);
+        edit->setText(QStringLiteral("0"));
+    }
+}
+
+void TForm1::Edit1Exit(TObject* Sender) { CheckEdit(Sender, kFigures[0]); }
+void TForm1::Edit4Exit(TObject* Sender) { CheckEdit(Sender, kFigures[3]); }
+void TForm1::Edit7Exit(TObject* Sender) { CheckEdit(Sender, kFigures[6]); }
+
+void TForm1::ScrollBarChanged(int bar) {
+    if (m_showing) return;
+    for (int i = 0; i < kFigureCount; ++i) {
+        if (kFigures[i].ScrollBar == bar) m_edits[i]->setText(IntToStr(m_bars[bar - 1]->Position()));
+    }
+}
+
+void TForm1::VqScrollBar1Change(TObject*) { ScrollBarChanged(1); }
+void TForm1::VqScrollBar2Change(TObject*) { ScrollBarChanged(2); }
+void TForm1::VqScrollBar3Change(TObject*) { ScrollBarChanged(3); }
+void TForm1::VqScrollBar4Change(TObject*) { ScrollBarChanged(4); }
+void TForm1::VqScrollBar5Change(TObject*) { ScrollBarChanged(5); }

@@ -1,0 +1,407 @@
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTabBar>
+#include <QTemporaryDir>
+#include <QTest>
+#include <memory>
+
+#include "editor/Unit1.h"
+#include "platform/forms.h"
+#include "scriptedui.h"
+#include "testutil.h"
+
+namespace {
+
+const QString kWritten = QStringLiteral("データを書き換えました。");
+
+struct Player {
+    std::int32_t money, deposit, properties, shares, total, salary, attack, cards;
+};
+
+// A save of 600 varied bytes with the given players' figures in their blocks.
+QByteArray MakeSave(std::initializer_list<Player> players) {
+    QByteArray bytes = Pattern(600);
+    int i = 0;
+    for (const Player& p : players) {
+        const int b = 128 + 100 * i++;
+        auto put = [&](int pos, std::int32_t v, int width) {
+            for (int k = 0; k < width; ++k) bytes[b + pos + k] = static_cast<char>((v >> (8 * k)) & 0xFF);
+        };
+        put(12, p.money, 4);
+        put(16, p.deposit, 4);
+        put(24, p.properties, 1);
+        put(20, p.shares, 2);
+        put(28, p.total, 4);
+        put(44, p.salary, 2);
+        put(48, p.attack, 1);
+        put(0, p.cards, 1);
+    }
+    return bytes;
+}
+
+void Put(QByteArray& bytes, int pos, std::int32_t v, int width) {
+    for (int k = 0; k < width; ++k) bytes[pos + k] = static_cast<char>((v >> (8 * k)) & 0xFF);
+}
+
+const Player kP0{123456, 50000, 5, 1200, 250000, 300, 45, 3};
+const Player kP1{8800, 0, 1, 0, 15000, 250, 10, 0};
+const Player kP2{999999, 999999, 12, 9999, 2500000, 9999, 255, 7};
+const Player kP3{0, 42, 0, 17, -1, 0, 0, 1};
+
+class EditorTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(m_dir.isValid());
+        qputenv("ROBNA_E_REGISTRY", QFile::encodeName(m_dir.filePath("registry.reg")));
+        TestUi().Clear();
+        m_save = m_dir.filePath("robna01.dat");
+        m_backup = m_dir.filePath("robna01.BAK");
+        m_original = MakeSave({kP0, kP1, kP2, kP3});
+        WriteAll(m_save, m_original);
+        m_form = std::make_unique<TForm1>();
+        Application().SetMainForm(m_form.get());
+        m_form->show();
+        m_form->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(m_form.get()));
+    }
+    void TearDown() override {
+        Application().SetMainForm(nullptr);
+        m_form.reset();
+        qunsetenv("ROBNA_E_REGISTRY");
+    }
+
+    void Open(const QString& path) {
+        TestUi().Files.push_back(path);
+        m_form->Button1->click();
+    }
+    QStringList Edits() const {
+        TForm1& f = *m_form;
+        return {f.Edit1->text(), f.Edit2->text(), f.Edit3->text(), f.Edit4->text(),
+                f.Edit5->text(), f.Edit6->text(), f.Edit7->text(), f.Edit8->text()};
+    }
+    // Types into an edit as a person would: focus it, replace its text.
+    void Type(TEdit* edit, const QString& text) {
+        edit->setFocus(Qt::MouseFocusReason);
+        edit->selectAll();
+        QTest::keyClick(edit, Qt::Key_Delete);
+        QTest::keyClicks(edit, text);
+    }
+    // Picks a tab with the mouse, which takes the focus as a person's click does.
+    void PickTab(int index) {
+        QTabBar* bar = m_form->TabControl1->TabBar();
+        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(index).center());
+    }
+    QString StatusText() const {
+        return m_form->StatusBar1->findChild<QLabel*>("StatusPanel1")->text();
+    }
+
+    QTemporaryDir m_dir;
+    QString m_save, m_backup;
+    QByteArray m_original;
+    std::unique_ptr<TForm1> m_form;
+};
+
+}  // namespace
+
+TEST_F(EditorTest, StartsEmpty) {
+    TForm1& f = *m_form;
+    EXPECT_EQ(f.windowTitle(), QStringLiteral("ろびなＰＡＬＳ"));
+    EXPECT_FALSE(f.TabControl1->isVisible());
+    EXPECT_FALSE(f.Panel1->isVisible());
+    EXPECT_FALSE(f.Button2->isEnabled());
+    EXPECT_FALSE(f.Button3->isEnabled());
+    for (QPushButton* b : {f.Button1, f.Button4, f.Button5, f.Button6}) EXPECT_TRUE(b->isEnabled());
+    for (TEdit* e : {f.Edit3, f.Edit5, f.Edit8}) EXPECT_FALSE(e->isEnabled());
+    EXPECT_EQ(f.TabControl1->Tabs(), QStringList({"Player1", "Player2", "Player3", "Player4"}));
+    EXPECT_EQ(f.TabControl1->TabIndex(), 0);
+    EXPECT_EQ(f.CurrentPlayer(), 0);
+    EXPECT_TRUE(StatusText().isEmpty());
+}
+
+TEST_F(EditorTest, OpenShowsTheFirstPlayer) {
+    Open(m_save);
+    TForm1& f = *m_form;
+    ASSERT_EQ(TestUi().OpenRequests.size(), 1u);
+    EXPECT_EQ(TestUi().OpenRequests[0].FilterName, QStringLiteral("セーブデータ（robna*.dat）"));
+    EXPECT_EQ(TestUi().OpenRequests[0].Pattern, QStringLiteral("robna*.dat"));
+    EXPECT_TRUE(TestUi().OpenRequests[0].FileName.isEmpty());
+    EXPECT_TRUE(TestUi().Messages.empty());
+
+    EXPECT_TRUE(f.TabControl1->isVisible());
+    EXPECT_TRUE(f.Panel1->isVisible());
+    EXPECT_TRUE(f.Button2->isEnabled());
+    EXPECT_TRUE(f.Button3->isEnabled());
+    EXPECT_EQ(StatusText(), m_save);
+    EXPECT_EQ(Edits(), QStringList({"123456", "50000", "5", "1200", "250000", "300", "45", "3"}));
+    EXPECT_EQ(f.VqScrollBar1->Position(), 123456);
+    EXPECT_EQ(f.VqScrollBar3->Position(), 1200);
+    EXPECT_EQ(f.VqScrollBar5->Position(), 45);
+}
+
+TEST_F(EditorTest, CancelledOpenChangesNothing) {
+    m_form->Button1->click();  // nothing queued: the dialog is cancelled
+    EXPECT_TRUE(TestUi().Messages.empty());
+    EXPECT_FALSE(m_form->TabControl1->isVisible());
+
+    Open(m_save);
+    m_form->Button1->click();
+    EXPECT_TRUE(TestUi().Messages.empty());
+    EXPECT_EQ(StatusText(), m_save);
+    EXPECT_EQ(m_form->QelFileDump1->FileName(), m_save);
+    EXPECT_EQ(Edits()[0], QStringLiteral("123456"));
+
+    m_form->Button3->click();  // the shown file can still be written
+    EXPECT_EQ(TestUi().Texts(), QStringList({kWritten}));
+}
+
+TEST_F(EditorTest, FailedOpenKeepsNamingTheShownFile) {
+    Open(m_save);
+    const QString missing = m_dir.filePath("robna02.dat");
+    Open(missing);
+    EXPECT_EQ(TestUi().Texts(), QStringList({QStringLiteral("ﾌｧｲﾙ %1 は開けません").arg(missing)}));
+    EXPECT_EQ(StatusText(), m_save);
+    EXPECT_EQ(m_form->QelFileDump1->FileName(), m_save);
+
+    Type(m_form->Edit1, "7");
+    m_form->Button3->click();
+    EXPECT_FALSE(QFile::exists(missing));
+    EXPECT_FALSE(QFile::exists(m_dir.filePath("robna02.BAK")));
+    EXPECT_EQ(ReadAll(m_backup), m_original);
+    QByteArray expected = m_original;
+    Put(expected, 128 + 12, 7, 4);
+    EXPECT_EQ(ReadAll(m_save), expected);
+}
+
+TEST_F(EditorTest, WriteBacksUpThenStoresTheShownPlayer) {
+    Open(m_save);
+    Type(m_form->Edit1, "654321");
+    Type(m_form->Edit7, "200");
+    m_form->VqScrollBar2->setFocus();
+    QTest::keyClick(m_form->VqScrollBar2, Qt::Key_PageDown);  // 50000 + 10000
+    EXPECT_EQ(m_form->Edit2->text(), QStringLiteral("60000"));
+    m_form->Button3->click();
+
+    EXPECT_EQ(TestUi().Texts(), QStringList({kWritten}));
+    EXPECT_EQ(ReadAll(m_backup), m_original);
+    QByteArray expected = m_original;
+    Put(expected, 128 + 12, 654321, 4);
+    Put(expected, 128 + 16, 60000, 4);
+    Put(expected, 128 + 48, 200, 1);
+    EXPECT_EQ(ReadAll(m_save), expected);
+
+    // A second write backs up what the first one wrote.
+    Type(m_form->Edit4, "1");
+    m_form->Button3->click();
+    EXPECT_EQ(ReadAll(m_backup), expected);
+    Put(expected, 128 + 20, 1, 2);
+    EXPECT_EQ(ReadAll(m_save), expected);
+}
+
+TEST_F(EditorTest, ChangesOnTwoPlayersReachTheDisk) {
+    Open(m_save);
+    Type(m_form->Edit1, "1");
+    PickTab(2);
+    EXPECT_EQ(m_form->CurrentPlayer(), 2);
+    EXPECT_EQ(Edits(), QStringList({"999999", "999999", "12", "9999", "2500000", "9999", "255", "7"}));
+    Type(m_form->Edit6, "2");
+    m_form->Button3->click();
+
+    QByteArray expected = m_original;
+    Put(expected, 128 + 12, 1, 4);
+    Put(expected, 328 + 44, 2, 2);
+    EXPECT_EQ(ReadAll(m_save), expected);  // players 1 and 3 never visited: byte for byte
+    PickTab(0);
+    EXPECT_EQ(m_form->Edit1->text(), QStringLiteral("1"));
+}
+
+TEST_F(EditorTest, ClearShowsTheImageAgain) {
+    Open(m_save);
+    Type(m_form->Edit1, "5");
+    PickTab(1);
+    PickTab(0);
+    Type(m_form->Edit2, "6");
+    m_form->Button2->click();
+    EXPECT_EQ(m_form->Edit1->text(), QStringLiteral("5"));  // stored at the tab change
+    EXPECT_EQ(m_form->Edit2->text(), QStringLiteral("50000"));
+}
+
+struct RangeCase {
+    const char* name;
+    int edit;  // 1-based
+    const char* text;
+    const char* message;
+};
+
+class EditCheck : public EditorTest, public ::testing::WithParamInterface<RangeCase> {};
+
+TEST_P(EditCheck, OutOfRangeShowsItsMessageThenZero) {
+    const RangeCase& c = GetParam();
+    Open(m_save);
+    TEdit* edits[] = {m_form->Edit1, m_form->Edit2, nullptr, m_form->Edit4,
+                      nullptr, m_form->Edit6, m_form->Edit7};
+    TEdit* edit = edits[c.edit - 1];
+    const std::array<int, 5> bars = {m_form->VqScrollBar1->Position(), m_form->VqScrollBar2->Position(),
+                                     m_form->VqScrollBar3->Position(), m_form->VqScrollBar4->Position(),
+                                     m_form->VqScrollBar5->Position()};
+    Type(edit, QString::fromUtf8(c.text));
+    QTest::keyClick(edit, Qt::Key_Tab);
+    ASSERT_EQ(TestUi().Messages.size(), 1u);
+    EXPECT_EQ(TestUi().Messages[0].Text, QString::fromUtf8(c.message));
+    EXPECT_EQ(TestUi().Messages[0].Caption, QStringLiteral("入力確認"));
+    EXPECT_EQ(TestUi().Messages[0].Flags, unsigned{MB_OK | MB_ICONINFORMATION});
+    EXPECT_EQ(edit->text(), QStringLiteral("0"));
+    const std::array<int, 5> after = {m_form->VqScrollBar1->Position(), m_form->VqScrollBar2->Position(),
+                                      m_form->VqScrollBar3->Position(), m_form->VqScrollBar4->Position(),
+                                      m_form->VqScrollBar5->Position()};
+    EXPECT_EQ(after, bars);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Bounds, EditCheck,
+    ::testing::Values(RangeCase{"MoneyTooBig", 1, "1000000", "値が無効です。有効値は（0～999999）です。"},
+                      RangeCase{"DepositNegative", 2, "-1", "値が無効です。有効値は（0～999999）です。"},
+                      RangeCase{"SharesTooBig", 4, "10000", "値が無効です。有効値は（0～9999）です。"},
+                      RangeCase{"SalaryHex", 6, "$FFFF", "値が無効です。有効値は（0～9999）です。"},
+                      RangeCase{"AttackNegative", 7, "-5", "値が無効です。有効値は（0～255）です。"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(EditorTest, AcceptedTextStaysAsTyped) {
+    Open(m_save);
+    Type(m_form->Edit1, " 0x10 ");
+    QTest::keyClick(m_form->Edit1, Qt::Key_Tab);
+    EXPECT_TRUE(TestUi().Messages.empty());
+    EXPECT_EQ(m_form->Edit1->text(), QStringLiteral(" 0x10 "));
+    EXPECT_EQ(m_form->VqScrollBar1->Position(), 123456);  // typing never moves a bar
+}
+
+TEST_F(EditorTest, TextThatIsNotANumberGoesToTheErrorDisplay) {
+    Open(m_save);
+    Type(m_form->Edit4, " abc ");
+    QTest::keyClick(m_form->Edit4, Qt::Key_Tab);
+    ASSERT_EQ(TestUi().Messages.size(), 1u);
+    EXPECT_EQ(TestUi().Messages[0].Text, QStringLiteral("'abc' は整数ではありません."));
+    EXPECT_EQ(TestUi().Messages[0].Flags, unsigned{MB_OK | MB_ICONSTOP});
+    EXPECT_EQ(m_form->Edit4->text(), QStringLiteral(" abc "));
+}
+
+TEST_F(EditorTest, FailedStoreAtATabChangeStaysWithThePlayer) {
+    Open(m_save);
+    Type(m_form->Edit1, "11");
+    Type(m_form->Edit6, "");
+    TestUi().Clear();
+    PickTab(3);
+    // The exit check of Edit6 and then the store both report the empty text.
+    EXPECT_EQ(TestUi().Texts(), QStringList({"'' は整数ではありません.", "'' は整数ではありません."}));
+    EXPECT_EQ(m_form->CurrentPlayer(), 0);
+    EXPECT_EQ(m_form->TabControl1->TabIndex(), 0);
+    EXPECT_EQ(m_form->Edit1->text(), QStringLiteral("11"));
+
+    Type(m_form->Edit6, "9");
+    PickTab(3);
+    EXPECT_EQ(m_form->CurrentPlayer(), 3);
+    EXPECT_EQ(Edits()[0], QStringLiteral("0"));
+    PickTab(0);
+    EXPECT_EQ(Edits()[0], QStringLiteral("11"));
+    EXPECT_EQ(Edits()[5], QStringLiteral("9"));
+}
+
+TEST_F(EditorTest, FailedStoreAtAWriteWritesNothing) {
+    Open(m_save);
+    Type(m_form->Edit7, "x");
+    TestUi().Clear();
+    m_form->Button3->click();
+    EXPECT_EQ(TestUi().Texts(), QStringList({"'x' は整数ではありません."}));
+    EXPECT_EQ(ReadAll(m_save), m_original);
+    EXPECT_EQ(ReadAll(m_backup), m_original);
+}
+
+TEST_F(EditorTest, FailedSaveShowsItsTextAndKeepsTheImage) {
+    Open(m_save);
+    ASSERT_TRUE(QFile::remove(m_save));
+    ASSERT_TRUE(QDir().mkdir(m_save));  // a folder where the save was
+    m_form->Button3->click();
+    EXPECT_EQ(TestUi().Texts(), QStringList({QStringLiteral("ﾌｧｲﾙ %1 を作成できません").arg(m_save)}));
+    ASSERT_TRUE(QDir().rmdir(m_save));
+    TestUi().Clear();
+    m_form->Button3->click();
+    EXPECT_EQ(TestUi().Texts(), QStringList({kWritten}));
+    EXPECT_EQ(ReadAll(m_save), m_original);
+}
+
+TEST_F(EditorTest, FiguresOutsideTheLimitsAreShownAndKeptAsRead) {
+    QByteArray bytes = MakeSave({{1500000, -7, 0, 20000, 0, 65535, 0, 0}, kP2});
+    WriteAll(m_save, bytes);
+    Open(m_save);
+    PickTab(1);  // the bars now stand at their maxima
+    PickTab(0);
+    EXPECT_EQ(Edits().mid(0, 2), QStringList({"1500000", "-7"}));
+    EXPECT_EQ(Edits()[3], QStringLiteral("20000"));
+    EXPECT_EQ(Edits()[5], QStringLiteral("65535"));
+    EXPECT_EQ(m_form->VqScrollBar1->Position(), 999999);
+    EXPECT_EQ(m_form->VqScrollBar2->Position(), 0);
+    m_form->Button3->click();
+    EXPECT_EQ(ReadAll(m_save), bytes);
+
+    // Moving a bar still writes its position into its edit.
+    m_form->VqScrollBar1->setFocus();
+    QTest::keyClick(m_form->VqScrollBar1, Qt::Key_Left);
+    EXPECT_EQ(m_form->Edit1->text(), QStringLiteral("999998"));
+}
+
+TEST_F(EditorTest, MovingABarReplacesTheTypedText) {
+    Open(m_save);
+    m_form->VqScrollBar3->setFocus();
+    QTest::keyClick(m_form->VqScrollBar3, Qt::Key_Home);
+    QTest::keyClick(m_form->VqScrollBar3, Qt::Key_PageDown);
+    QTest::keyClick(m_form->VqScrollBar3, Qt::Key_PageDown);
+    QTest::keyClick(m_form->VqScrollBar3, Qt::Key_PageDown);
+    QTest::keyClick(m_form->VqScrollBar3, Qt::Key_PageDown);
+    QTest::keyClick(m_form->VqScrollBar3, Qt::Key_PageDown);  // 500
+    Type(m_form->Edit4, "12");
+    m_form->VqScrollBar3->setFocus();
+    QTest::keyClick(m_form->VqScrollBar3, Qt::Key_Right);
+    EXPECT_EQ(m_form->Edit4->text(), QStringLiteral("501"));
+}
+
+TEST_F(EditorTest, EndAsksFirstAndTheCloseBoxDoesNot) {
+    TestUi().Answers.push_back(IDNO);
+    m_form->Button6->click();
+    ASSERT_EQ(TestUi().Messages.size(), 1u);
+    EXPECT_EQ(TestUi().Messages[0].Text, QStringLiteral("作業を終了しますか？"));
+    EXPECT_EQ(TestUi().Messages[0].Caption, QStringLiteral("書き換え"));
+    EXPECT_EQ(TestUi().Messages[0].Flags, unsigned{MB_YESNO | MB_ICONQUESTION});
+    EXPECT_TRUE(m_form->isVisible());
+
+    TestUi().Answers.push_back(IDYES);
+    m_form->Button6->click();
+    EXPECT_FALSE(m_form->isVisible());
+
+    m_form->show();
+    TestUi().Clear();
+    m_form->close();
+    EXPECT_TRUE(TestUi().Messages.empty());
+    EXPECT_FALSE(m_form->isVisible());
+}
+
+TEST_F(EditorTest, HelpOpensTheHelpFileBesideTheProgram) {
+    const QString exe = Application().ExeName();
+    Application().SetExeName(m_dir.filePath("robna_e"));
+    TForm1 form;  // takes its help file from the program's path
+    Application().SetExeName(exe);
+    const QString help = m_dir.filePath("robna_e.HLP");
+    EXPECT_EQ(Application().HelpFile(), help);
+
+    form.Button4->click();
+    EXPECT_EQ(TestUi().Texts(),
+              QStringList({QStringLiteral("ヘルプファイル %1 が見つかりません。").arg(help)}));
+    EXPECT_TRUE(TestUi().HelpCalls.empty());
+
+    WriteAll(help, "help");
+    form.Button4->click();
+    ASSERT_EQ(TestUi().HelpCalls.size(), 1u);
+    EXPECT_EQ(TestUi().HelpCalls[0].File, help);
+    EXPECT_EQ(TestUi().HelpCalls[0].Context, 1);
+}
