@@ -56,6 +56,7 @@ int TQtUserInterface::MessageBox(QWidget* parent, const TMessageRequest& request
 std::optional<QString> TQtUserInterface::OpenFile(QWidget* parent,
                                                   const TOpenFileRequest& request) {
     QFileDialog dialog(parent);
+    dialog.setWindowTitle(QStringLiteral("ファイルを開く"));
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     // A typed name need not belong to an existing file.
     dialog.setFileMode(QFileDialog::AnyFile);

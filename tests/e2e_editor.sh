@@ -1,0 +1,149 @@
+#!/usr/bin/env bash
+# Drives the real program in its own X server as a person would: opens the
+# sample save through the open dialog, changes figures by typing, with a
+# scroll bar and on a second player, writes, ends; then checks the save, its
+# backup and the stored window placement byte for byte.
+# Usage: e2e_editor.sh <path of robna_e> <build folder>
+set -euo pipefail
+exe="$1"
+out="$2"
+src="$(cd "$(dirname "$0")/.." && pwd)"
+
+work="$(mktemp -d)"
+xvfb_pid=""
+app_pid=""
+cleanup() {
+    [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null || true
+    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+# A display of our own.
+for n in $(seq 90 140); do
+    [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] && continue
+    Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+    xvfb_pid=$!
+    export DISPLAY=":$n"
+    break
+done
+for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+xdpyinfo >/dev/null 2>&1 || fail "Xvfb did not start"
+unset QT_QPA_PLATFORM WAYLAND_DISPLAY
+
+export ROBNA_E_REGISTRY="$work/registry.reg"
+export ROBNA_E_INSTANCE_DIR="$work/run"
+mkdir -p "$ROBNA_E_INSTANCE_DIR" "$work/save"
+save="$work/save/robna01.dat"
+cp "$src/examples/robna01.dat" "$save"
+cp "$save" "$work/original.dat"
+
+# Waits for a visible window whose title is exactly $1; prints its id.
+wait_window() {
+    local id=""
+    for _ in $(seq 100); do
+        id="$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | tail -n 1 || true)"
+        [ -n "$id" ] && { echo "$id"; return 0; }
+        sleep 0.1
+    done
+    return 1
+}
+# Waits until no visible window has the title $1.
+wait_gone() {
+    for _ in $(seq 100); do
+        xdotool search --onlyvisible --name "^$1\$" >/dev/null 2>&1 || return 0
+        sleep 0.1
+    done
+    return 1
+}
+click() {  # window x y (inside the window)
+    xdotool mousemove --window "$1" "$2" "$3" click 1
+    sleep 0.3
+}
+keys() {  # window key...
+    local w="$1"; shift
+    xdotool windowfocus --sync "$w" 2>/dev/null || true
+    xdotool key --delay 60 "$@"
+    sleep 0.3
+}
+typetext() {  # window text
+    xdotool windowfocus --sync "$1" 2>/dev/null || true
+    xdotool type --delay 30 "$2"
+    sleep 0.2
+}
+# Puts a little-endian value of $4 bytes at offset $2 of file $1.
+put_le() {
+    local file="$1" off="$2" val="$3" width="$4" hex="" i
+    for ((i = 0; i < width; i++)); do hex+=$(printf '\\x%02x' $(((val >> (8 * i)) & 255))); done
+    printf "$hex" | dd of="$file" bs=1 seek="$off" conv=notrunc status=none
+}
+
+"$exe" &
+app_pid=$!
+win="$(wait_window 'ろびなＰＡＬＳ')" || fail "the editor window did not appear"
+sleep 0.5
+
+# A second start is refused with its message and ends with 0.
+"$exe" &
+second=$!
+box="$(wait_window 'robna_e')" || fail "the second start showed no message"
+import -window root "$out/e2e-second-start.png" 2>/dev/null || true
+keys "$box" Return
+wait "$second" || fail "the refused start did not end with 0"
+
+# Open the sample through the real dialog by typing its path.
+click "$win" 332 28
+dlg="$(wait_window 'ファイルを開く')" || fail "the open dialog did not appear"
+sleep 0.3
+typetext "$dlg" "$save"
+keys "$dlg" Return
+wait_gone 'ファイルを開く' || fail "the open dialog did not close"
+sleep 0.5
+
+# Money on hand by typing, then the deposit with its scroll bar (Page Down).
+click "$win" 180 83
+keys "$win" ctrl+a
+typetext "$win" "777777"
+keys "$win" Tab Tab Tab Tab Tab Tab   # Edit2, Edit4, Edit6, Edit7, bar 1, bar 2
+keys "$win" Next
+import -window root "$out/e2e-editor.png" 2>/dev/null || true
+
+# Player 2: the tab strip takes the focus, the Right key picks the next tab.
+click "$win" 40 20
+keys "$win" Right
+sleep 0.3
+keys "$win" Tab                       # into Edit1
+keys "$win" ctrl+a
+typetext "$win" "4242"
+
+# Write: the backup first, then the save, then its message.
+click "$win" 332 108
+msg="$(wait_window 'robna_e')" || fail "no message after the write"
+keys "$msg" Return
+wait_gone 'robna_e' || fail "the message did not close"
+
+# End with the end button and Yes.
+click "$win" 332 228
+ask="$(wait_window '書き換え')" || fail "the end button asked nothing"
+keys "$ask" Return
+for _ in $(seq 100); do kill -0 "$app_pid" 2>/dev/null || break; sleep 0.1; done
+kill -0 "$app_pid" 2>/dev/null && fail "the program did not end"
+wait "$app_pid" || fail "the program did not end with 0"
+app_pid=""
+
+expected="$work/expected.dat"
+cp "$work/original.dat" "$expected"
+put_le "$expected" $((128 + 12)) 777777 4
+put_le "$expected" $((128 + 16)) 60000 4
+put_le "$expected" $((228 + 12)) 4242 4
+cmp "$expected" "$save" || fail "the save does not hold the expected bytes"
+cmp "$work/original.dat" "$work/save/robna01.BAK" || fail "the backup is not the original save"
+
+for v in Top Left Width Height; do
+    grep -q "^\"$v\"=dword:[0-9a-f]\{8\}\$" "$ROBNA_E_REGISTRY" || fail "no $v in the placement store"
+done
+grep -qi '^\[HKEY_LOCAL_MACHINE\\SOFTWARE\\QEL\\ROBNA_E\\UNIT1\]$' "$ROBNA_E_REGISTRY" ||
+    fail "no editor key in the placement store"
+echo "e2e: ok"
