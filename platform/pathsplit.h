@@ -5,7 +5,8 @@
 // A path taken apart the way the program's file names are: walked from the
 // end, "\" and "/" both end the last component, ":" only as the second
 // character marks a drive, and a last component of "." or ".." belongs to the
-// folder. Empty parts are simply empty.
+// folder. Empty parts are simply empty. Nothing is cut to a length: a path
+// the file system takes is kept whole.
 struct TPathParts {
     QString Drive;          // "C:" or empty
     QString Dir;            // with its trailing separator

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QString>
+
+// Why a copy was not made. Callers normally look at the bool only; the
+// reason is there for tests and for telling faults apart while debugging.
+enum class TCopyFault {
+    None,
+    BadName,           // empty, a NUL inside, or a target ending in "/"
+    SourceUnreadable,  // missing, not a regular file, or cannot be opened
+    SameFile,          // source and target are one file, however spelled
+    TargetIsFolder,
+    NoTemporary,  // the target's folder is missing or refuses a new file
+    ReadFailed,
+    WriteFailed,  // writing, setting the attributes or flushing to disk
+    RenameFailed,
+};
+
+// Copies source to target, replacing a target that exists. The bytes go to a
+// temporary file beside the target, reach the disk, and only then take the
+// target's name, so a failure leaves the previous target exactly as it was
+// and no partial or temporary file behind. The copy gets the source's
+// permission bits and access and modification times. A target that is a
+// symbolic link is written through: the file it points to is replaced.
+// Source and target being the same file (judged by device and inode) fails
+// without touching it.
+bool CopyFileReplacing(const QString& source, const QString& target, TCopyFault* fault = nullptr);
+
+enum class TDeleteResult {
+    Deleted,
+    Missing,  // nothing of that name (or a folder on the way is missing)
+    Failed,   // it is there and stays there: a folder, a busy or protected name
+};
+
+// Deletes a file (never a folder).
+TDeleteResult DeleteFile(const QString& path);
