@@ -38,6 +38,7 @@ struct Entry {
 struct Section {
     qsizetype header = 0;
     QString key;        // root and path, case-folded, for comparing
+    QString root;       // the root as spelled in the file
     QStringList parts;  // the path below the root as spelled in the file
     std::vector<Entry> values;
 };
@@ -72,11 +73,16 @@ const QStringList& RootNames() {
 
 QString RootName(HKEY root) {
     switch (root) {
-        case HKEY_CLASSES_ROOT: return RootNames()[0];
-        case HKEY_CURRENT_USER: return RootNames()[1];
-        case HKEY_LOCAL_MACHINE: return RootNames()[2];
-        case HKEY_USERS: return RootNames()[3];
-        case HKEY_CURRENT_CONFIG: return RootNames()[4];
+        case HKEY_CLASSES_ROOT:
+            return RootNames()[0];
+        case HKEY_CURRENT_USER:
+            return RootNames()[1];
+        case HKEY_LOCAL_MACHINE:
+            return RootNames()[2];
+        case HKEY_USERS:
+            return RootNames()[3];
+        case HKEY_CURRENT_CONFIG:
+            return RootNames()[4];
     }
     return {};
 }
@@ -110,7 +116,9 @@ QString Quoted(const QString& s) {
     return out + u'"';
 }
 
-QString FormatName(const QString& name) { return name.isEmpty() ? QStringLiteral("@") : Quoted(name); }
+QString FormatName(const QString& name) {
+    return name.isEmpty() ? QStringLiteral("@") : Quoted(name);
+}
 
 bool IsHexDigit(QChar c) {
     return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F');
@@ -136,7 +144,8 @@ bool ParseValue(const QString& s, Entry& e, bool& continues) {
     e.name = name;
     if (data.startsWith(QLatin1String("dword:"), Qt::CaseInsensitive)) {
         const QString digits = data.mid(6);
-        if (digits.size() != 8 || !std::all_of(digits.begin(), digits.end(), IsHexDigit)) return false;
+        if (digits.size() != 8 || !std::all_of(digits.begin(), digits.end(), IsHexDigit))
+            return false;
         e.kind = ValueKind::Dword;
         e.dword = digits.toUInt(nullptr, 16);
         return true;
@@ -170,6 +179,7 @@ bool ParseHeader(const QString& s, Section& sec) {
     for (const QString& p : parts)
         if (p.isEmpty()) return false;
     sec.key = Fold(root, parts);
+    sec.root = root;
     sec.parts = parts;
     return true;
 }
@@ -304,7 +314,7 @@ private:
         for (qsizetype j = 0; j < parts.size(); ++j) {
             const QString prefix = Fold(root, parts, j + 1);
             for (const Section& s : m_sections) {
-                if (s.parts.size() > j && Fold(root, s.parts, j + 1) == prefix) {
+                if (s.parts.size() > j && Fold(s.root, s.parts, j + 1) == prefix) {
                     out[j] = s.parts[j];
                     break;
                 }
@@ -557,8 +567,9 @@ std::int32_t TRegistry::ReadInteger(const QString& name) {
 }
 
 void TRegistry::WriteInteger(const QString& name, std::int32_t value) {
-    WriteValue(name, QStringLiteral("dword:%1").arg(static_cast<std::uint32_t>(value), 8, 16,
-                                                    QLatin1Char('0')));
+    WriteValue(
+        name,
+        QStringLiteral("dword:%1").arg(static_cast<std::uint32_t>(value), 8, 16, QLatin1Char('0')));
 }
 
 void TRegistry::WriteString(const QString& name, const QString& value) {
