@@ -83,7 +83,9 @@ void TFormPlacement::Watch(QObject* watched, QEvent* event) {
             m_settling = true;
             if (QWindow* handle = m_window->windowHandle())
                 handle->installEventFilter(m_watcher.get());
-            Apply();
+            // The window is being shown: its geometry is still taken from the
+            // widget, so place it through the widget.
+            PlaceOuter(Target());
         } else if (m_position == poScreenCenter) {
             Centre();
         }
@@ -91,8 +93,31 @@ void TFormPlacement::Watch(QObject* watched, QEvent* event) {
                event->type() == QEvent::Expose && m_window->windowHandle()->isExposed()) {
         m_settling = false;
         watched->removeEventFilter(m_watcher.get());
-        if (Margins() != m_appliedMargins) Apply();
+        Settle();
     }
+}
+
+// On the screen at last, with the frame the window system gives it: a frame
+// that turned out other than assumed, or a window system that kept the
+// window from where it was asked to go, gets the same values once more, the
+// position now as the frame's own so that no guess about the frame remains.
+void TFormPlacement::Settle() {
+    const QRect target = Target();
+    if (Outer() == target) return;
+    const QMargins m = Margins();
+    m_window->resize(qMax(0, target.width() - m.left() - m.right()),
+                     qMax(0, target.height() - m.top() - m.bottom()));
+    m_window->windowHandle()->setFramePosition(target.topLeft());
+}
+
+// The outer rectangle the values ask for, with the frame as it is known now;
+// what was not set stays as the window has it.
+QRect TFormPlacement::Target() const {
+    const QRect now = Outer();
+    QRect outer(QPoint(m_left.value_or(now.left()), m_top.value_or(now.top())),
+                QSize(m_width.value_or(now.width()), m_height.value_or(now.height())));
+    if (m_position == poScreenCenter) outer.moveTopLeft(CentredOn(outer.size()));
+    return outer;
 }
 
 // The outer rectangle from the client geometry and the margins the window
@@ -100,25 +125,12 @@ void TFormPlacement::Watch(QObject* watched, QEvent* event) {
 // a window manager that has just framed the window).
 QRect TFormPlacement::Outer() const { return m_window->geometry().marginsAdded(Margins()); }
 
-// Places the frame's outer rectangle; the client geometry is the one
-// unambiguous request whether or not the frame is known yet.
+// Places the frame's outer rectangle through the client geometry, which the
+// widget takes at once.
 void TFormPlacement::PlaceOuter(const QRect& outer) {
-    const QMargins m = Margins();
-    const QRect client = outer.marginsRemoved(m);
+    const QRect client = outer.marginsRemoved(Margins());
     m_window->setGeometry(client.x(), client.y(), qMax(0, client.width()),
                           qMax(0, client.height()));
-}
-
-// Puts the window where the values say, with the frame as it is known now.
-void TFormPlacement::Apply() {
-    const QMargins m = Margins();
-    m_appliedMargins = m;
-    const QRect now = Outer();
-    QRect outer(QPoint(m_left.value_or(now.left()), m_top.value_or(now.top())),
-                QSize(m_width.value_or(m_window->width() + m.left() + m.right()),
-                      m_height.value_or(m_window->height() + m.top() + m.bottom())));
-    if (m_position == poScreenCenter) outer.moveTopLeft(CentredOn(outer.size()));
-    PlaceOuter(outer);
 }
 
 QPoint TFormPlacement::CentredOn(const QSize& outer) const {

@@ -50,10 +50,12 @@ void SaveWindowPlacement(TPlacementWindow& window, const QString& keyPath);
 // the window is centred on its screen's available area for poScreenCenter
 // (again at each later show) or moved to the exact outer position for
 // poDesigned. Window managers report the frame only once the window is
-// mapped, so when the margins differ at the first expose the same values
-// are applied once more. After the first show the readers and writers work
-// on the live frame geometry: the client geometry plus the frame margins the
-// window system reports.
+// mapped, and may move a window they are asked to place partly off the
+// screen, so at the first expose the values are applied once more where the
+// window is not where they say, its position then given as the frame's own.
+// After the first show the readers and writers work on the live frame
+// geometry: the client geometry plus the frame margins the window system
+// reports.
 class TFormPlacement : public TPlacementWindow {
 public:
     explicit TFormPlacement(QWidget* window);
@@ -77,7 +79,8 @@ private:
     friend class TShowWatcher;
 
     void Watch(QObject* watched, QEvent* event);
-    void Apply();
+    QRect Target() const;
+    void Settle();
     void Centre();
     QPoint CentredOn(const QSize& outer) const;
     QMargins Margins() const;
@@ -92,6 +95,5 @@ private:
     bool m_shown = false;
     // Shown, but the frame margins may still change until the first expose.
     bool m_settling = false;
-    QMargins m_appliedMargins;
     std::unique_ptr<TShowWatcher> m_watcher;
 };
