@@ -1,19 +1,210 @@
 #include "editor/placement.h"
 
+#include <QEvent>
+#include <QScreen>
+#include <QShowEvent>
 #include <QWidget>
+#include <QWindow>
+#include <exception>
 
-// Placeholder until the store exists: nothing is remembered yet.
-void RestoreWindowPlacement(TPlacementWindow&, const QString&) {}
-void SaveWindowPlacement(TPlacementWindow&, const QString&) {}
+#include "platform/registry.h"
 
-TFormPlacement::TFormPlacement(QWidget* window) : m_window(window) {}
-int TFormPlacement::Top() const { return m_window->frameGeometry().top(); }
-void TFormPlacement::SetTop(int v) { m_window->move(m_window->x(), v); }
-int TFormPlacement::Left() const { return m_window->frameGeometry().left(); }
-void TFormPlacement::SetLeft(int v) { m_window->move(v, m_window->y()); }
-int TFormPlacement::Width() const { return m_window->frameGeometry().width(); }
-void TFormPlacement::SetWidth(int v) { m_window->resize(v, m_window->height()); }
-int TFormPlacement::Height() const { return m_window->frameGeometry().height(); }
-void TFormPlacement::SetHeight(int v) { m_window->resize(m_window->width(), v); }
+void RestoreWindowPlacement(TPlacementWindow& window, const QString& keyPath) {
+    TRegistry reg;
+    reg.SetRootKey(HKEY_LOCAL_MACHINE);
+    reg.OpenKey(keyPath, false);
+    try {
+        // Each value is applied as soon as it is read: a failure later on
+        // leaves the earlier ones in place and the window centred.
+        window.SetTop(reg.ReadInteger(QStringLiteral("Top")));
+        window.SetLeft(reg.ReadInteger(QStringLiteral("Left")));
+        window.SetWidth(reg.ReadInteger(QStringLiteral("Width")));
+        window.SetHeight(reg.ReadInteger(QStringLiteral("Height")));
+        window.SetPosition(poDesigned);
+    } catch (const std::exception&) {
+        // A missing or unusable placement is no reason to bother the user.
+    }
+    reg.CloseKey();
+}
+
+void SaveWindowPlacement(TPlacementWindow& window, const QString& keyPath) {
+    TRegistry reg;
+    reg.SetRootKey(HKEY_LOCAL_MACHINE);
+    reg.OpenKey(keyPath, true);
+    try {
+        reg.WriteInteger(QStringLiteral("Top"), window.Top());
+        reg.WriteInteger(QStringLiteral("Left"), window.Left());
+        reg.WriteInteger(QStringLiteral("Width"), window.Width());
+        reg.WriteInteger(QStringLiteral("Height"), window.Height());
+    } catch (const std::exception&) {
+        // A placement that cannot be stored must never keep a window open.
+    }
+    reg.CloseKey();
+}
+
+class TFormPlacement::TShowWatcher : public QObject {
+public:
+    explicit TShowWatcher(TFormPlacement& owner) : m_owner(owner) {}
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        m_owner.Watch(watched, event);
+        return false;
+    }
+
+private:
+    TFormPlacement& m_owner;
+};
+
+TFormPlacement::TFormPlacement(QWidget* window)
+    : m_window(window), m_watcher(std::make_unique<TShowWatcher>(*this)) {
+    if (!window) return;
+    // A window that is on the screen already has its frame: no need to wait.
+    m_shown = window->isVisible();
+    window->installEventFilter(m_watcher.get());
+}
+
+TFormPlacement::~TFormPlacement() {
+    if (m_window) {
+        m_window->removeEventFilter(m_watcher.get());
+        if (QWindow* handle = m_window->windowHandle()) handle->removeEventFilter(m_watcher.get());
+    }
+}
+
+QMargins TFormPlacement::Margins() const {
+    const QWindow* handle = m_window ? m_window->windowHandle() : nullptr;
+    return handle ? handle->frameMargins() : QMargins();
+}
+
+void TFormPlacement::Watch(QObject* watched, QEvent* event) {
+    if (!m_window) return;
+    if (watched == m_window && event->type() == QEvent::Show &&
+        !static_cast<QShowEvent*>(event)->spontaneous()) {
+        if (!m_shown) {
+            m_shown = true;
+            m_settling = true;
+            if (QWindow* handle = m_window->windowHandle())
+                handle->installEventFilter(m_watcher.get());
+            // The window is being shown: its geometry is still taken from the
+            // widget, so place it through the widget.
+            PlaceOuter(Target());
+        } else if (m_position == poScreenCenter) {
+            Centre();
+        }
+    } else if (m_settling && watched == m_window->windowHandle() &&
+               event->type() == QEvent::Expose && m_window->windowHandle()->isExposed()) {
+        m_settling = false;
+        watched->removeEventFilter(m_watcher.get());
+        Settle();
+    }
+}
+
+// On the screen at last, with the frame the window system gives it: a frame
+// that turned out other than assumed, or a window system that kept the
+// window from where it was asked to go, gets the same values once more, the
+// position now as the frame's own so that no guess about the frame remains.
+void TFormPlacement::Settle() {
+    const QRect target = Target();
+    if (Outer() == target) return;
+    const QMargins m = Margins();
+    m_window->resize(qMax(0, target.width() - m.left() - m.right()),
+                     qMax(0, target.height() - m.top() - m.bottom()));
+    m_window->windowHandle()->setFramePosition(target.topLeft());
+}
+
+// The outer rectangle the values ask for, with the frame as it is known now;
+// what was not set stays as the window has it.
+QRect TFormPlacement::Target() const {
+    const QRect now = Outer();
+    QRect outer(QPoint(m_left.value_or(now.left()), m_top.value_or(now.top())),
+                QSize(m_width.value_or(now.width()), m_height.value_or(now.height())));
+    if (m_position == poScreenCenter) outer.moveTopLeft(CentredOn(outer.size()));
+    return outer;
+}
+
+// The outer rectangle from the client geometry and the margins the window
+// system reports now (QWidget's own frame strut is cached and may lag behind
+// a window manager that has just framed the window).
+QRect TFormPlacement::Outer() const { return m_window->geometry().marginsAdded(Margins()); }
+
+// Places the frame's outer rectangle through the client geometry, which the
+// widget takes at once.
+void TFormPlacement::PlaceOuter(const QRect& outer) {
+    const QRect client = outer.marginsRemoved(Margins());
+    m_window->setGeometry(client.x(), client.y(), qMax(0, client.width()),
+                          qMax(0, client.height()));
+}
+
+QPoint TFormPlacement::CentredOn(const QSize& outer) const {
+    const QScreen* screen = m_window->screen();
+    if (!screen) return Outer().topLeft();
+    const QRect area = screen->availableGeometry();
+    return QPoint(area.left() + (area.width() - outer.width()) / 2,
+                  area.top() + (area.height() - outer.height()) / 2);
+}
+
+void TFormPlacement::Centre() {
+    QRect outer = Outer();
+    outer.moveTopLeft(CentredOn(outer.size()));
+    PlaceOuter(outer);
+}
+
+int TFormPlacement::Top() const {
+    if (!m_window) return m_top.value_or(0);
+    return Live() ? Outer().top() : m_top.value_or(Outer().top());
+}
+
+int TFormPlacement::Left() const {
+    if (!m_window) return m_left.value_or(0);
+    return Live() ? Outer().left() : m_left.value_or(Outer().left());
+}
+
+int TFormPlacement::Width() const {
+    if (!m_window) return m_width.value_or(0);
+    return Live() ? Outer().width() : m_width.value_or(Outer().width());
+}
+
+int TFormPlacement::Height() const {
+    if (!m_window) return m_height.value_or(0);
+    return Live() ? Outer().height() : m_height.value_or(Outer().height());
+}
+
+// Once shown, a move or resize by the program is final: stop waiting for
+// the frame so the first expose does not undo it. Each writer keeps the
+// other three values as they are.
+void TFormPlacement::SetTop(int v) {
+    m_top = v;
+    if (!Live() || !m_window) return;
+    m_settling = false;
+    QRect outer = Outer();
+    outer.moveTop(v);
+    PlaceOuter(outer);
+}
+
+void TFormPlacement::SetLeft(int v) {
+    m_left = v;
+    if (!Live() || !m_window) return;
+    m_settling = false;
+    QRect outer = Outer();
+    outer.moveLeft(v);
+    PlaceOuter(outer);
+}
+
+void TFormPlacement::SetWidth(int v) {
+    m_width = v;
+    if (!Live() || !m_window) return;
+    m_settling = false;
+    QRect outer = Outer();
+    outer.setWidth(v);
+    PlaceOuter(outer);
+}
+
+void TFormPlacement::SetHeight(int v) {
+    m_height = v;
+    if (!Live() || !m_window) return;
+    m_settling = false;
+    QRect outer = Outer();
+    outer.setHeight(v);
+    PlaceOuter(outer);
+}
+
 TPosition TFormPlacement::Position() const { return m_position; }
 void TFormPlacement::SetPosition(TPosition v) { m_position = v; }

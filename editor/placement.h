@@ -1,7 +1,14 @@
 #pragma once
 
+#include <QMargins>
+#include <QPointer>
+#include <QRect>
 #include <QString>
+#include <memory>
+#include <optional>
 
+class QEvent;
+class QObject;
 class QWidget;
 
 // How a window is placed when it is shown: centred on the screen keeping its
@@ -35,11 +42,27 @@ void SaveWindowPlacement(TPlacementWindow& window, const QString& keyPath);
 
 // Gives a top-level Qt window those properties. Top/Left are the outer
 // position of its frame, Width/Height its outer size including the frame.
-// Until the window is first shown the values are kept and applied when it
-// is shown (centred on its screen for poScreenCenter).
+//
+// Until the window is first shown its frame is unknown, so the values set are
+// kept (and are what the readers return; unset ones read the window's own
+// position and designed size) and applied on its first Show event: the outer
+// size becomes the client size less the frame margins Qt reports then, and
+// the window is centred on its screen's available area for poScreenCenter
+// (again at each later show) or moved to the exact outer position for
+// poDesigned. Window managers report the frame only once the window is
+// mapped, and may move a window they are asked to place partly off the
+// screen, so at the first expose the values are applied once more where the
+// window is not where they say, its position then given as the frame's own.
+// After the first show the readers and writers work on the live frame
+// geometry: the client geometry plus the frame margins the window system
+// reports.
 class TFormPlacement : public TPlacementWindow {
 public:
     explicit TFormPlacement(QWidget* window);
+    ~TFormPlacement() override;
+    TFormPlacement(const TFormPlacement&) = delete;
+    TFormPlacement& operator=(const TFormPlacement&) = delete;
+
     int Top() const override;
     void SetTop(int v) override;
     int Left() const override;
@@ -52,6 +75,25 @@ public:
     void SetPosition(TPosition v) override;
 
 private:
-    QWidget* m_window;
+    class TShowWatcher;
+    friend class TShowWatcher;
+
+    void Watch(QObject* watched, QEvent* event);
+    QRect Target() const;
+    void Settle();
+    void Centre();
+    QPoint CentredOn(const QSize& outer) const;
+    QMargins Margins() const;
+    QRect Outer() const;
+    void PlaceOuter(const QRect& outer);
+    bool Live() const { return m_shown; }
+
+    QPointer<QWidget> m_window;
     TPosition m_position = poScreenCenter;
+    // Values set before the first show, applied when it comes.
+    std::optional<int> m_top, m_left, m_width, m_height;
+    bool m_shown = false;
+    // Shown, but the frame margins may still change until the first expose.
+    bool m_settling = false;
+    std::unique_ptr<TShowWatcher> m_watcher;
 };

@@ -1,0 +1,527 @@
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <optional>
+#include <vector>
+
+#include "platform/registry.h"
+#include "support/testutil.h"
+
+namespace {
+
+const QString kUnit1 = QStringLiteral("SOFTWARE\\QEL\\ROBNA_E\\UNIT1");
+const QString kAboutman = QStringLiteral("SOFTWARE\\QEL\\ROBNA_E\\Aboutman");
+
+// A store path in a fresh folder for each test, so nothing touches the
+// user's own configuration.
+class StoreFixture {
+public:
+    StoreFixture()
+        : m_old(qgetenv("ROBNA_E_REGISTRY")),
+          m_hadOld(qEnvironmentVariableIsSet("ROBNA_E_REGISTRY")) {
+        UseStore(Dir() + "/registry.reg");
+    }
+    ~StoreFixture() {
+        if (m_hadOld)
+            qputenv("ROBNA_E_REGISTRY", m_old);
+        else
+            qunsetenv("ROBNA_E_REGISTRY");
+    }
+    QString Dir() const { return m_dir.path(); }
+    QString Store() const { return m_store; }
+    void UseStore(const QString& path) {
+        m_store = path;
+        qputenv("ROBNA_E_REGISTRY", QFile::encodeName(path));
+    }
+    QStringList Entries() const {
+        return QDir(Dir()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot,
+                                     QDir::Name);
+    }
+
+private:
+    QTemporaryDir m_dir;
+    QString m_store;
+    QByteArray m_old;
+    bool m_hadOld;
+};
+
+enum class Setup { NoStore, File, UnderRegularFile, DirectoryAsStore };
+
+enum class Op { Open, Create, Close, Read, Write, WriteText };
+
+// One call on the accessor. Open/Create: `ok` is the expected result. Read:
+// `ok` false means it must throw, else it must return `value`. Write: `ok`
+// false means it must throw.
+struct Step {
+    Op op;
+    QString arg;
+    std::int32_t value = 0;
+    bool ok = true;
+    QString text = {};
+};
+
+struct StoreCase {
+    const char* name;
+    Setup setup;
+    QByteArray before = {};  // the store file for Setup::File
+    std::vector<Step> steps;
+    std::optional<QByteArray> after = {};           // the store file afterwards, byte for byte
+    bool createsNothing = false;                    // the folder holds only what the setup made
+    std::optional<HKEY> root = HKEY_LOCAL_MACHINE;  // nullopt: the accessor's default
+};
+
+void PrintTo(const StoreCase& c, std::ostream* os) { *os << c.name; }
+
+QByteArray Raw(const char* s) { return QByteArray(s); }
+template <size_t N>
+QByteArray Binary(const char (&s)[N]) {
+    return QByteArray(s, N - 1);
+}
+
+const QByteArray kFreshParents = Raw(R"(REGEDIT4
+
+[HKEY_LOCAL_MACHINE\SOFTWARE]
+
+[HKEY_LOCAL_MACHINE\SOFTWARE\QEL]
+
+[HKEY_LOCAL_MACHINE\SOFTWARE\QEL\ROBNA_E]
+
+[HKEY_LOCAL_MACHINE\SOFTWARE\QEL\ROBNA_E\UNIT1]
+)");
+
+const QByteArray kUnit1WithValues = Raw(R"(REGEDIT4
+
+[HKEY_LOCAL_MACHINE\SOFTWARE\QEL\ROBNA_E\UNIT1]
+"Top"=dword:0000000a
+"Left"=dword:fffffffc
+"Width"="100"
+"Height"=hex:01,00,00,00
+)");
+
+const QByteArray kHandWritten = Raw(R"(REGEDIT4
+
+; placement written by hand
+[HKEY_CURRENT_USER\Software\Other]
+"Blob"=hex:01,02,03,\
+  04,05
+"Name"="a \"quoted\" \\ text"
+
+[HKEY_LOCAL_MACHINE\SOFTWARE\QEL\ROBNA_E\UNIT1]
+"Top"=dword:00000001
+"Mystery"=hex(7):41,00,\
+  42,00,00,00
+; keep me
+"Left"=dword:00000002
+
+[-HKEY_LOCAL_MACHINE\SOFTWARE\Gone]
+)");
+
+const QByteArray kHandWrittenAfter = Raw(R"(REGEDIT4
+
+; placement written by hand
+[HKEY_CURRENT_USER\Software\Other]
+"Blob"=hex:01,02,03,\
+  04,05
+"Name"="a \"quoted\" \\ text"
+
+[HKEY_LOCAL_MACHINE\SOFTWARE\QEL\ROBNA_E\UNIT1]
+"Top"=dword:00000064
+"Mystery"=dword:00000003
+; keep me
+"Left"=dword:00000002
+"Height"=dword:00000007
+
+[-HKEY_LOCAL_MACHINE\SOFTWARE\Gone]
+
+[HKEY_LOCAL_MACHINE\SOFTWARE\QEL\ROBNA_E\Aboutman]
+"Top"=dword:ffffffff
+
+)");
+
+// Garbage inside the key, a header that is not UTF-8, a header cut short and
+// a value cut short: the readable values stay readable, the values under the
+// broken headers are never taken for the key's own, and everything goes
+// back as it was.
+const QByteArray kDamaged = Raw("REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\QEL\\ROBNA_E\\UNIT1]\n"
+                                "\"Top\"=dword:0000000a\n") +
+                            Binary("\x00\xff\xfe garbage \x01\x02\n") +
+                            Raw("\"Left\"=dword:00000014\n"
+                                "\"Height\"=dword:000\n"
+                                "[HKEY_LOCAL_MACHINE\\SOFTWARE\\QEL\\ROBNA_E\\UNI\xff]\n"
+                                "\"Width\"=dword:00000001\n"
+                                "[HKEY_LOCAL_MACHINE\\SOFTWARE\\QEL\\ROBNA_E\\UNIT1\n"
+                                "\"Width\"=dword:00000002\n");
+
+QByteArray DamagedAfter() {
+    QByteArray b = kDamaged;
+    b.replace("\"Left\"=dword:00000014\n",
+              "\"Left\"=dword:00000014\n\"Width\"=dword:0000012c\n\"Height\"=dword:00000005\n");
+    return b;
+}
+
+// Bytes 0..250 over and over: NULs, control bytes, invalid UTF-8, and a
+// last line without a line end.
+QByteArray Garbage() { return Pattern(300); }
+
+std::vector<StoreCase> StoreCases() {
+    return {
+        {.name = "NoStoreOpenFailsAndCreatesNothing",
+         .setup = Setup::NoStore,
+         .steps = {{Op::Open, kUnit1, 0, false}, {Op::Read, "Top", 0, false}},
+         .createsNothing = true},
+        {.name = "MissingKeyInExistingStore",
+         .setup = Setup::File,
+         .before = kUnit1WithValues,
+         .steps = {{Op::Open, kAboutman, 0, false},
+                   {Op::Open, "SOFTWARE\\QEL\\ROBNA_E", 0, true},
+                   {Op::Read, "Top", 0, false},
+                   {Op::Open, "SOFTWARE\\QEL\\ROBNA_E\\UNIT1\\Deeper", 0, false},
+                   {Op::Write, "Top", 1, false}},
+         .after = kUnit1WithValues},
+        {.name = "FailedOpenLeavesNoKeyOpen",
+         .setup = Setup::File,
+         .before = kUnit1WithValues,
+         .steps = {{Op::Open, kUnit1, 0, true},
+                   {Op::Read, "Top", 10},
+                   {Op::Open, kAboutman, 0, false},
+                   {Op::Read, "Top", 0, false},
+                   {Op::Write, "Top", 1, false}},
+         .after = kUnit1WithValues},
+        {.name = "NoKeyOpenAtAll",
+         .setup = Setup::File,
+         .before = kUnit1WithValues,
+         .steps = {{Op::Read, "Top", 0, false}, {Op::Write, "Top", 1, false}},
+         .after = kUnit1WithValues},
+        {.name = "DefaultRootIsCurrentUser",
+         .setup = Setup::File,
+         .before = kUnit1WithValues,
+         .steps = {{Op::Open, kUnit1, 0, false}},
+         .after = kUnit1WithValues,
+         .root = std::nullopt},
+        {.name = "CreateWithParents",
+         .setup = Setup::NoStore,
+         .steps = {{Op::Create, kUnit1, 0, true},
+                   {Op::Write, "Top", 10},
+                   {Op::Read, "Top", 10},
+                   {Op::Create, kUnit1, 0, true},
+                   {Op::Read, "Top", 10}},
+         .after = kFreshParents + "\"Top\"=dword:0000000a\n\n"},
+        {.name = "CreateAloneWritesTheKey",
+         .setup = Setup::NoStore,
+         .steps = {{Op::Create, kUnit1, 0, true}, {Op::Close, {}}, {Op::Open, kUnit1, 0, true}},
+         .after = kFreshParents + "\n"},
+        {.name = "SignedRoundTrip",
+         .setup = Setup::NoStore,
+         .steps = {{Op::Create, kUnit1, 0, true},
+                   {Op::Write, "Left", -4},
+                   {Op::Write, "Top", INT32_MIN},
+                   {Op::Write, "Width", INT32_MAX},
+                   {Op::Read, "Left", -4},
+                   {Op::Read, "Top", INT32_MIN},
+                   {Op::Read, "Width", INT32_MAX}},
+         .after = kFreshParents + "\"Left\"=dword:fffffffc\n\"Top\"=dword:80000000\n"
+                                  "\"Width\"=dword:7fffffff\n\n"},
+        {.name = "OtherTypesAreNotConverted",
+         .setup = Setup::File,
+         .before = kUnit1WithValues,
+         .steps = {{Op::Open, kUnit1, 0, true},
+                   {Op::Read, "Top", 10},
+                   {Op::Read, "Left", -4},
+                   {Op::Read, "Width", 0, false},
+                   {Op::Read, "Height", 0, false},
+                   {Op::Read, "Missing", 0, false}},
+         .after = kUnit1WithValues},
+        {.name = "WritingReplacesAnotherType",
+         .setup = Setup::File,
+         .before = kUnit1WithValues,
+         .steps = {{Op::Open, kUnit1, 0, true},
+                   {Op::Write, "Width", 640},
+                   {Op::Write, "Height", 480},
+                   {Op::Read, "Width", 640},
+                   {Op::Read, "Height", 480}},
+         .after = Raw(R"(REGEDIT4
+
+[HKEY_LOCAL_MACHINE\SOFTWARE\QEL\ROBNA_E\UNIT1]
+"Top"=dword:0000000a
+"Left"=dword:fffffffc
+"Width"=dword:00000280
+"Height"=dword:000001e0
+)")},
+        {.name = "TextValuesEscaped",
+         .setup = Setup::NoStore,
+         .steps = {{Op::Create, kUnit1, 0, true},
+                   {Op::WriteText, "Caption", 0, true, R"(C:\dir "x")"},
+                   {Op::WriteText, "Bad", 0, false, "two\nlines"},
+                   {Op::Read, "Caption", 0, false}},
+         .after = kFreshParents + "\"Caption\"=\"C:\\\\dir \\\"x\\\"\"\n\n"},
+        {.name = "NamesAndPathsIgnoreCaseKeepSpelling",
+         .setup = Setup::File,
+         .before = Raw(R"(REGEDIT4
+
+[HKEY_LOCAL_MACHINE\Software\Qel\robna_e\unit1]
+"top"=dword:00000001
+)"),
+         .steps = {{Op::Open, "\\software\\QEL\\Robna_E\\UNIT1\\", 0, true},
+                   {Op::Read, "TOP", 1},
+                   {Op::Write, "Top", 2},
+                   {Op::Read, "tOp", 2},
+                   {Op::Create, kAboutman, 0, true},
+                   {Op::Write, "Left", 3}},
+         .after = Raw(R"(REGEDIT4
+
+[HKEY_LOCAL_MACHINE\Software\Qel\robna_e\unit1]
+"top"=dword:00000002
+
+[HKEY_LOCAL_MACHINE\Software\Qel\robna_e\Aboutman]
+"Left"=dword:00000003
+
+)")},
+        {.name = "UnknownContentKeptByteForByte",
+         .setup = Setup::File,
+         .before = kHandWritten,
+         .steps = {{Op::Open, kUnit1, 0, true},
+                   {Op::Write, "Top", 100},
+                   {Op::Write, "Height", 7},
+                   {Op::Write, "Mystery", 3},
+                   {Op::Create, kAboutman, 0, true},
+                   {Op::Write, "Top", -1}},
+         .after = kHandWrittenAfter},
+        {.name = "LastLineWithoutLineEnd",
+         .setup = Setup::File,
+         .before = "REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\QEL\\ROBNA_E\\UNIT1]\n"
+                   "\"Top\"=dword:00000001",
+         .steps = {{Op::Open, kUnit1, 0, true}, {Op::Write, "Left", 2}},
+         .after = "REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\QEL\\ROBNA_E\\UNIT1]\n"
+                  "\"Top\"=dword:00000001\n\"Left\"=dword:00000002\n"},
+        {.name = "WindowsLineEndsFollowed",
+         .setup = Setup::File,
+         .before =
+             "\xEF\xBB\xBFREGEDIT4\r\n\r\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\QEL\\ROBNA_E\\UNIT1]\r\n"
+             "\"Top\"=dword:00000001\r\n",
+         .steps = {{Op::Open, kUnit1, 0, true},
+                   {Op::Read, "Top", 1},
+                   {Op::Write, "Top", 5},
+                   {Op::Write, "Left", 2}},
+         .after =
+             "\xEF\xBB\xBFREGEDIT4\r\n\r\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\QEL\\ROBNA_E\\UNIT1]\r\n"
+             "\"Top\"=dword:00000005\r\n\"Left\"=dword:00000002\r\n"},
+        {.name = "DamagedLinesIgnoredAndKept",
+         .setup = Setup::File,
+         .before = kDamaged,
+         .steps = {{Op::Open, kUnit1, 0, true},
+                   {Op::Read, "Top", 10},
+                   {Op::Read, "Left", 20},
+                   {Op::Read, "Width", 0, false},
+                   {Op::Read, "Height", 0, false},
+                   {Op::Write, "Width", 300},
+                   {Op::Write, "Height", 5},
+                   {Op::Read, "Height", 5}},
+         .after = DamagedAfter()},
+        {.name = "BinaryGarbageStore",
+         .setup = Setup::File,
+         .before = Garbage(),
+         .steps = {{Op::Open, kUnit1, 0, false},
+                   {Op::Create, kUnit1, 0, true},
+                   {Op::Write, "Top", 1},
+                   {Op::Read, "Top", 1}},
+         .after = Garbage() + "\n\n" + kFreshParents.mid(10) + "\"Top\"=dword:00000001\n\n"},
+        {.name = "StoreUnderRegularFileRefusesFullAccess",
+         .setup = Setup::UnderRegularFile,
+         .steps = {{Op::Create, kUnit1, 0, false},
+                   {Op::Open, kUnit1, 0, false},
+                   {Op::Write, "Top", 1, false}},
+         .createsNothing = true},
+        {.name = "DirectoryAsStoreRefusesFullAccess",
+         .setup = Setup::DirectoryAsStore,
+         .steps = {{Op::Create, kUnit1, 0, false}, {Op::Open, kUnit1, 0, false}},
+         .createsNothing = true},
+    };
+}
+
+class StoreTable : public ::testing::TestWithParam<StoreCase> {};
+
+TEST_P(StoreTable, Runs) {
+    const StoreCase& c = GetParam();
+    StoreFixture fx;
+    switch (c.setup) {
+        case Setup::NoStore:
+            break;
+        case Setup::File:
+            WriteAll(fx.Store(), c.before);
+            break;
+        case Setup::UnderRegularFile:
+            WriteAll(fx.Dir() + "/plain", "not a folder");
+            fx.UseStore(fx.Dir() + "/plain/robna_e/registry.reg");
+            break;
+        case Setup::DirectoryAsStore:
+            ASSERT_TRUE(QDir().mkdir(fx.Store()));
+            break;
+    }
+    const QStringList entriesBefore = fx.Entries();
+
+    TRegistry reg;
+    if (c.root) reg.SetRootKey(*c.root);
+    for (size_t i = 0; i < c.steps.size(); ++i) {
+        const Step& s = c.steps[i];
+        SCOPED_TRACE("step " + std::to_string(i) + " " + s.arg.toStdString());
+        switch (s.op) {
+            case Op::Open:
+            case Op::Create:
+                EXPECT_EQ(reg.OpenKey(s.arg, s.op == Op::Create), s.ok);
+                EXPECT_EQ(reg.HasCurrentKey(), s.ok);
+                break;
+            case Op::Close:
+                reg.CloseKey();
+                break;
+            case Op::Read:
+                if (s.ok)
+                    EXPECT_EQ(reg.ReadInteger(s.arg), s.value);
+                else
+                    EXPECT_THROW(reg.ReadInteger(s.arg), ERegistryException);
+                break;
+            case Op::Write:
+                if (s.ok)
+                    EXPECT_NO_THROW(reg.WriteInteger(s.arg, s.value));
+                else
+                    EXPECT_THROW(reg.WriteInteger(s.arg, s.value), ERegistryException);
+                break;
+            case Op::WriteText:
+                if (s.ok)
+                    EXPECT_NO_THROW(reg.WriteString(s.arg, s.text));
+                else
+                    EXPECT_THROW(reg.WriteString(s.arg, s.text), ERegistryException);
+                break;
+        }
+    }
+
+    if (c.after) {
+        EXPECT_EQ(ReadAll(fx.Store()).toStdString(), c.after->toStdString());
+    }
+    if (c.createsNothing) {
+        EXPECT_EQ(fx.Entries(), entriesBefore);
+    }
+    for (const QString& e : fx.Entries())
+        EXPECT_FALSE(e.contains(".tmp")) << "left behind: " << e.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Store, StoreTable, ::testing::ValuesIn(StoreCases()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The rewrite is all or nothing: a store that cannot grow keeps its old
+// text and no half-written file is left beside it.
+TEST(Store, RefusedRewriteKeepsOldStore) {
+    StoreFixture fx;
+    const QByteArray before = kUnit1WithValues;
+    WriteAll(fx.Store(), before);
+    const int rc = RunWithFileSizeLimit(before.size(), [] {
+        TRegistry reg;
+        reg.SetRootKey(HKEY_LOCAL_MACHINE);
+        if (!reg.OpenKey(kUnit1, false)) return 2;
+        try {
+            reg.WriteInteger("Top", 11);  // same length: fits
+        } catch (const ERegistryException&) {
+            return 3;
+        }
+        try {
+            reg.WriteInteger("Extra", 1);  // grows past the limit
+        } catch (const ERegistryException&) {
+            return 0;
+        }
+        return 4;
+    });
+    EXPECT_EQ(rc, 0);
+    QByteArray expected = before;
+    expected.replace("dword:0000000a", "dword:0000000b");
+    EXPECT_EQ(ReadAll(fx.Store()), expected);
+    EXPECT_EQ(fx.Entries(), (QStringList{"registry.reg", "registry.reg.lock"}));
+}
+
+// Two programs writing at once: each re-reads the store under the lock, so
+// neither loses the other's values.
+TEST(Store, ConcurrentWritersLoseNothing) {
+    StoreFixture fx;
+    constexpr int kWriters = 4;
+    constexpr int kValues = 25;
+    std::vector<pid_t> children;
+    for (int w = 0; w < kWriters; ++w) {
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            int failures = 0;
+            for (int i = 0; i < kValues; ++i) {
+                TRegistry reg;
+                reg.SetRootKey(HKEY_LOCAL_MACHINE);
+                if (!reg.OpenKey(w % 2 ? kUnit1 : kAboutman, true)) {
+                    ++failures;
+                    continue;
+                }
+                try {
+                    reg.WriteInteger(QString("W%1V%2").arg(w).arg(i), w * 1000 + i);
+                } catch (const ERegistryException&) {
+                    ++failures;
+                }
+            }
+            ::_exit(failures ? 1 : 0);
+        }
+        ASSERT_GT(pid, 0);
+        children.push_back(pid);
+    }
+    for (pid_t pid : children) {
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    for (int w = 0; w < kWriters; ++w) {
+        TRegistry reg;
+        reg.SetRootKey(HKEY_LOCAL_MACHINE);
+        ASSERT_TRUE(reg.OpenKey(w % 2 ? kUnit1 : kAboutman, false));
+        for (int i = 0; i < kValues; ++i)
+            EXPECT_EQ(reg.ReadInteger(QString("W%1V%2").arg(w).arg(i)), w * 1000 + i);
+    }
+    // Each parent key was created once, not once per writer.
+    EXPECT_EQ(ReadAll(fx.Store()).count("[HKEY_LOCAL_MACHINE\\SOFTWARE\\QEL]"), 1);
+}
+
+// A link to the store stays a link; the file it points at is rewritten.
+TEST(Store, LinkedStoreStaysLinked) {
+    StoreFixture fx;
+    const QString target = fx.Dir() + "/real.reg";
+    WriteAll(target, kUnit1WithValues);
+    const QString link = fx.Dir() + "/link.reg";
+    ASSERT_TRUE(QFile::link(target, link));
+    fx.UseStore(link);
+    TRegistry reg;
+    reg.SetRootKey(HKEY_LOCAL_MACHINE);
+    ASSERT_TRUE(reg.OpenKey(kUnit1, false));
+    reg.WriteInteger("Top", 1);
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
+    EXPECT_TRUE(ReadAll(target).contains("\"Top\"=dword:00000001\n"));
+}
+
+TEST(Store, LocationFromEnvironment) {
+    StoreFixture fx;
+    EXPECT_EQ(RegistryStorePath(), fx.Store());
+    qunsetenv("ROBNA_E_REGISTRY");
+    const QByteArray oldXdg = qgetenv("XDG_CONFIG_HOME");
+    const bool hadXdg = qEnvironmentVariableIsSet("XDG_CONFIG_HOME");
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(fx.Dir() + "/config"));
+    EXPECT_EQ(RegistryStorePath(), fx.Dir() + "/config/robna_e/registry.reg");
+    {
+        // The first save creates the folder too.
+        TRegistry reg;
+        reg.SetRootKey(HKEY_LOCAL_MACHINE);
+        EXPECT_TRUE(reg.OpenKey(kUnit1, true));
+        EXPECT_NO_THROW(reg.WriteInteger("Top", 1));
+    }
+    EXPECT_TRUE(QFileInfo::exists(fx.Dir() + "/config/robna_e/registry.reg"));
+    if (hadXdg)
+        qputenv("XDG_CONFIG_HOME", oldXdg);
+    else
+        qunsetenv("XDG_CONFIG_HOME");
+}
+
+}  // namespace
