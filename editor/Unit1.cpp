@@ -20,8 +20,11 @@ TForm1::TForm1(QWidget* parent)
 
     auto* status = new QLabel(StatusBar1);
     status->setObjectName(QStringLiteral("StatusPanel1"));
-    status->setFixedWidth(500);
-    StatusBar1->addWidget(status);
+    // One panel of 500 pixels; a narrower window cuts it off rather than
+    // growing to hold it.
+    status->setMaximumWidth(500);
+    status->setMinimumWidth(1);
+    StatusBar1->addWidget(status, 1);
     m_statusPanel = status;
 
     m_edits = {Edit1, Edit2, Edit3, Edit4, Edit5, Edit6, Edit7, Edit8};

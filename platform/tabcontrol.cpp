@@ -1,10 +1,32 @@
 #include "platform/tabcontrol.h"
 
+#include <QEvent>
 #include <QPainter>
+#include <QProxyStyle>
+#include <QStyleOptionTab>
 #include <QStyleOptionTabWidgetFrame>
 #include <QTabBar>
 
+namespace {
+
+// Tabs with a narrow margin around their captions, as the strip's designed
+// width expects.
+class TCompactTabStyle : public QProxyStyle {
+public:
+    using QProxyStyle::QProxyStyle;
+    int pixelMetric(PixelMetric metric, const QStyleOption* option,
+                    const QWidget* widget) const override {
+        if (metric == PM_TabBarTabHSpace) return 10;
+        return QProxyStyle::pixelMetric(metric, option, widget);
+    }
+};
+
+}  // namespace
+
 TTabControl::TTabControl(QWidget* parent) : QWidget(parent), m_bar(new QTabBar(this)) {
+    auto* style = new TCompactTabStyle();
+    style->setParent(m_bar);
+    m_bar->setStyle(style);
     m_bar->setDrawBase(false);
     m_bar->setExpanding(false);
     // A click on a tab takes the focus, so an edit being left runs its check first.
@@ -26,7 +48,25 @@ void TTabControl::SetTabs(const QStringList& tabs) {
     while (m_bar->count() > 0) m_bar->removeTab(0);
     for (const QString& t : tabs) m_bar->addTab(t);
     m_settingFromCode = false;
-    m_bar->adjustSize();
+    FitTabs();
+}
+
+void TTabControl::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::FontChange) FitTabs();
+}
+
+void TTabControl::FitTabs() {
+    // All tabs stay in one row: where the strip's font makes them too wide
+    // for it, the captions get a smaller size of the same face.
+    QFont f = font();
+    m_bar->setFont(f);
+    const int room = width() - 4;
+    while (m_bar->count() > 0 && f.pointSizeF() > 6 && m_bar->tabRect(m_bar->count() - 1).right() >= room) {
+        f.setPointSizeF(f.pointSizeF() - 0.5);
+        m_bar->setFont(f);
+    }
+    m_bar->setGeometry(2, 0, room, m_bar->sizeHint().height());
     update();
 }
 
@@ -38,9 +78,7 @@ void TTabControl::SetTabIndex(int index) {
     m_settingFromCode = false;
 }
 
-void TTabControl::resizeEvent(QResizeEvent*) {
-    m_bar->setGeometry(2, 0, width() - 4, m_bar->sizeHint().height());
-}
+void TTabControl::resizeEvent(QResizeEvent*) { FitTabs(); }
 
 void TTabControl::paintEvent(QPaintEvent*) {
     QPainter painter(this);

@@ -29,8 +29,11 @@ signals:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
+    void FitTabs();
+
     QTabBar* m_bar;
     bool m_settingFromCode = false;
 };
