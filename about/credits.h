@@ -7,12 +7,14 @@
 // drawing: where each line goes and how the scroll position moves per tick.
 namespace Credits {
 
-inline constexpr int TextX = 20;      // left edge of each line
-inline constexpr int ShadowShift = 3; // the shadow lies this far right of and below its text
-inline constexpr int LineGap = 4;     // added to the font height to give the pitch
+inline constexpr int TextX = 20;       // left edge of each line
+inline constexpr int ShadowShift = 3;  // the shadow lies this far right of and below its text
+inline constexpr int LineGap = 4;      // added to the font height to give the pitch
 
 // A font height may come as a negative character height; only its size counts.
-constexpr int Pitch(int fontHeight) { return (fontHeight < 0 ? -fontHeight : fontHeight) + LineGap; }
+constexpr int Pitch(int fontHeight) {
+    return (fontHeight < 0 ? -fontHeight : fontHeight) + LineGap;
+}
 
 // Top of line `line` (from 0) for a scroll position.
 constexpr std::int64_t LineY(int line, int pitch, std::int32_t creditsTop) {

@@ -34,7 +34,17 @@ const QRgb kGrey = qRgb(128, 128, 128);
 
 // The credits exactly as the window must hold them.
 const QStringList kCreditLines = {
-    "", "", "", "", "", "", "", "", "", "", "",
+    "",
+    "",
+    "",
+    "",
+    "",
+    "",
+    "",
+    "",
+    "",
+    "",
+    "",
     QStringLiteral("         \u3000ろびなＰＡＬＳ"),
     "",
     QStringLiteral("           改造プログラム"),
@@ -43,7 +53,8 @@ const QStringList kCreditLines = {
     "",
     QStringLiteral("  この改造プログラムはQELの作品です"),
     QStringLiteral("  (C) QEL"),
-    "", "",
+    "",
+    "",
 };
 
 // --- the arithmetic ----------------------------------------------------------
@@ -276,7 +287,7 @@ struct LinesCase {
 
 TEST(AboutMemo, LinesCountLikeTheMemoShowsThem) {
     const LinesCase cases[] = {
-        {"Empty", "", 0},          {"OneLine", "a", 1},          {"BreakEndsLine", "a\n", 1},
+        {"Empty", "", 0},          {"OneLine", "a", 1},       {"BreakEndsLine", "a\n", 1},
         {"EmptyLast", "a\n\n", 2}, {"OneEmptyLine", "\n", 1},
     };
     TfrmAboutMan w(nullptr);
@@ -513,7 +524,9 @@ INSTANTIATE_TEST_SUITE_P(About, BmpPicture,
 
 TEST(AboutPictures, TheBackgroundIsALightBlueFieldWithGreenSpecklesAndTheMarkAcrossItsMiddle) {
     const QImage back = Background();
-    auto isSky = [](QRgb c) { return qBlue(c) >= 200 && qRed(c) < qBlue(c) && qGreen(c) < qBlue(c); };
+    auto isSky = [](QRgb c) {
+        return qBlue(c) >= 200 && qRed(c) < qBlue(c) && qGreen(c) < qBlue(c);
+    };
     auto isLeaf = [](QRgb c) { return qGreen(c) > qRed(c) + 40 && qGreen(c) > qBlue(c); };
     auto isCyan = [](QRgb c) { return qRed(c) < 60 && qGreen(c) > 180 && qBlue(c) > 180; };
     int sky = 0, leaf = 0, cyanTop = 0, cyanMiddle = 0;
