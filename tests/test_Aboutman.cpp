@@ -298,7 +298,7 @@ TEST(AboutMemo, LinesCountLikeTheMemoShowsThem) {
     }
 }
 
-TEST(AboutWindow, TheFormIsLaidOutAsDesigned) {
+TEST(AboutWindow, TheFormHoldsItsControlsAndSettings) {
     QWidget editor;
     TfrmAboutMan w(&editor);
     EXPECT_EQ(w.parentWidget(), &editor);
