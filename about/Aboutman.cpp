@@ -1,0 +1,141 @@
+#include "about/Aboutman.h"
+
+#include <QFontInfo>
+#include <QFontMetrics>
+#include <QPainter>
+#include <QTimer>
+
+#include "about/aboutres.h"
+#include "about/credits.h"
+#include "platform/forms.h"
+#include "ui_Aboutman.h"
+
+namespace {
+
+const QString kPlacementKey = QStringLiteral("SOFTWARE\\QEL\\ROBNA_E\\Aboutman");
+
+constexpr int kModalCancel = 2;  // the modal result OK leaves, as a cancel always has
+constexpr int kTickMs = 100;
+
+const QColor kShadowColour(128, 128, 128);
+const QColor kTextColour(0, 0, 0);
+
+// The form description carries no pixel sizes, so they are set here.
+constexpr int kFormFontPx = 12;
+constexpr int kHeadingFontPx = 15;
+constexpr int kMemoFontPx = 15;
+
+QFont WithPixelSize(QFont font, int px) {
+    font.setPixelSize(px);
+    return font;
+}
+
+}  // namespace
+
+TfrmAboutMan::TfrmAboutMan(QWidget* owner)
+    : QDialog(owner), m_ui(std::make_unique<Ui::frmAboutMan>()), m_placement(this) {
+    InitAboutResources();
+    m_ui->setupUi(this);
+    Panel1 = m_ui->Panel1;
+    imgBack = m_ui->imgBack;
+    Image2 = m_ui->Image2;
+    Label1 = m_ui->Label1;
+    pbxView = m_ui->pbxView;
+    Button1 = m_ui->Button1;
+    Memo1 = m_ui->Memo1;
+    setFont(WithPixelSize(font(), kFormFontPx));
+    Label1->setFont(WithPixelSize(Label1->font(), kHeadingFontPx));
+    Memo1->setFont(WithPixelSize(Memo1->font(), kMemoFontPx));
+
+    // A fixed dialog frame: title and close box only, no resizing.
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
+                   Qt::MSWindowsFixedSizeDialogHint);
+    setFixedSize(344, 302);
+
+    Timer1 = new QTimer(this);
+    Timer1->setObjectName(QStringLiteral("Timer1"));
+
+    Bind(Timer1, &QTimer::timeout, this, &TfrmAboutMan::Timer1Timer);
+    Bind(Button1, &QPushButton::clicked, this, &TfrmAboutMan::Button1Click);
+
+    GuardedCall([this] { FormCreate(this); });
+}
+
+TfrmAboutMan::~TfrmAboutMan() = default;
+
+int TfrmAboutMan::FontPixelHeight(const QFont& font) {
+    const int px = font.pixelSize();
+    return px > 0 ? px : QFontInfo(font).pixelSize();
+}
+
+QStringList TfrmAboutMan::MemoLines() const {
+    const QString text = Memo1->toPlainText();
+    if (text.isEmpty()) return {};
+    QStringList lines = text.split(u'\n');
+    if (text.endsWith(u'\n')) lines.removeLast();
+    return lines;
+}
+
+void TfrmAboutMan::FormCreate(TObject*) {
+    RestoreWindowPlacement(m_placement, kPlacementKey);
+    CreditsTop = 0;
+
+    // Taking the memo's pixel height rather than its point size keeps the
+    // pitch at 19 whatever the screen's logical resolution.
+    pbxView->Bitmap();  // the first use of the surface gives it its bitmap
+    QFont viewFont = pbxView->CanvasFont();
+    viewFont.setFamily(Memo1->font().family());
+    viewFont.setPixelSize(FontPixelHeight(Memo1->font()));
+    viewFont.setItalic(true);
+    // Whole pixels only, so the text is pure black and its shadow pure grey.
+    viewFont.setStyleStrategy(QFont::NoAntialias);
+    pbxView->SetCanvasFont(viewFont);
+
+    Timer1->setInterval(kTickMs);
+    Timer1->start();
+}
+
+void TfrmAboutMan::Timer1Timer(TObject*) {
+    QImage& bitmap = pbxView->Bitmap();
+    const QFont font = pbxView->CanvasFont();
+    const int pitch = Credits::Pitch(FontPixelHeight(font));
+
+    QPainter p(&bitmap);
+    // Wipe the last frame with a plain copy of the background.
+    p.setBackgroundMode(Qt::OpaqueMode);
+    p.setCompositionMode(QPainter::CompositionMode_Source);
+    const QRect whole(0, 0, bitmap.width(), bitmap.height());
+    p.drawPixmap(whole, imgBack->pixmap(), whole);
+    p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+
+    // Text goes on without filling its background; the point given is the
+    // top left of each line.
+    p.setBackgroundMode(Qt::TransparentMode);
+    p.setFont(font);
+    const int ascent = p.fontMetrics().ascent();
+    const QStringList lines = MemoLines();
+    for (int i = 0; i < lines.size(); ++i) {
+        if (lines[i].isEmpty()) continue;
+        const int y = int(Credits::LineY(i, pitch, CreditsTop));
+        p.setPen(kShadowColour);
+        p.drawText(Credits::TextX + Credits::ShadowShift, y + Credits::ShadowShift + ascent,
+                   lines[i]);
+        p.setPen(kTextColour);
+        p.drawText(Credits::TextX, y + ascent, lines[i]);
+    }
+    p.end();
+
+    CreditsTop = Credits::NextTop(CreditsTop, lines.size(), pitch);
+    pbxView->update();
+}
+
+void TfrmAboutMan::Button1Click(TObject*) { done(kModalCancel); }
+
+void TfrmAboutMan::FormClose(TObject*) { SaveWindowPlacement(m_placement, kPlacementKey); }
+
+void TfrmAboutMan::done(int result) {
+    // Only a shown window is closed; a done() on a hidden one is no closing.
+    if (isVisible()) GuardedCall([this] { FormClose(this); });
+    QDialog::done(result);
+}

@@ -1,0 +1,364 @@
+// Draws the About window's pictures and the program icon:
+//   back.bmp     300 x 200, 8 bits per pixel, 256-colour palette
+//   monitor.bmp  32 x 32, 4 bits per pixel, 16-colour palette
+//   robna_e.ico  32 x 32, 16 colours, one 4-bit entry with its AND mask
+//   robna_e.png  the same icon for desktop entries
+// The files are kept in the repository, so the program build never runs this.
+// To regenerate them after changing the drawing:
+//   cmake -S . -B build && make -C build mkpictures
+//   build/tools/mkpictures/mkpictures about/res
+// Everything is drawn from shapes and pixel glyphs of its own (no text
+// rendering), so the output depends on no installed font.
+
+#include <QFile>
+#include <QGuiApplication>
+#include <QHash>
+#include <QImage>
+#include <QPainter>
+#include <QPainterPath>
+#include <QTransform>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "dibwriter.h"
+
+namespace {
+
+// --- colours ----------------------------------------------------------------
+
+constexpr QRgb kSky = qRgb(184, 222, 246);  // the light blue field
+constexpr QRgb kLeaf1 = qRgb(46, 150, 70);  // speckle greens
+constexpr QRgb kLeaf2 = qRgb(96, 184, 84);
+constexpr QRgb kLeaf3 = qRgb(24, 112, 56);
+constexpr QRgb kCyan = qRgb(0, 224, 238);    // the mark's letters
+constexpr QRgb kOutline = qRgb(16, 36, 88);  // their outline: dark, never pure black
+constexpr QRgb kWhite = qRgb(255, 255, 255);
+
+QRgb Mix(QRgb a, QRgb b, double t) {
+    auto lerp = [t](int x, int y) { return int(x + (y - x) * t + 0.5); };
+    return qRgb(lerp(qRed(a), qRed(b)), lerp(qGreen(a), qGreen(b)), lerp(qBlue(a), qBlue(b)));
+}
+
+// `steps` colours from a to b, both ends included.
+void AddRamp(QList<QRgb>& palette, QRgb a, QRgb b, int steps) {
+    for (int i = 0; i < steps; ++i) palette.append(Mix(a, b, double(i) / (steps - 1)));
+}
+
+// Maps every pixel to the nearest palette colour (squared RGB distance).
+TIndexedPicture Quantize(const QImage& image, const QList<QRgb>& palette) {
+    TIndexedPicture out;
+    out.Width = image.width();
+    out.Height = image.height();
+    out.Palette = palette;
+    out.Pixels.resize(std::size_t(out.Width) * out.Height);
+    QHash<QRgb, std::uint8_t> nearest;
+    for (int y = 0; y < out.Height; ++y) {
+        for (int x = 0; x < out.Width; ++x) {
+            const QRgb c = image.pixel(x, y) | 0xFF000000u;
+            auto it = nearest.find(c);
+            if (it == nearest.end()) {
+                int best = 0;
+                long bestDistance = -1;
+                for (int i = 0; i < palette.size(); ++i) {
+                    const long dr = qRed(c) - qRed(palette[i]);
+                    const long dg = qGreen(c) - qGreen(palette[i]);
+                    const long db = qBlue(c) - qBlue(palette[i]);
+                    const long d = dr * dr + dg * dg + db * db;
+                    if (bestDistance < 0 || d < bestDistance) {
+                        bestDistance = d;
+                        best = i;
+                    }
+                }
+                it = nearest.insert(c, std::uint8_t(best));
+            }
+            out.Pixels[std::size_t(y) * out.Width + x] = it.value();
+        }
+    }
+    return out;
+}
+
+// A fixed little generator, so the speckles come out the same on every run.
+class TLcg {
+public:
+    explicit TLcg(std::uint32_t seed) : m_state(seed) {}
+    std::uint32_t Next() {
+        m_state = m_state * 1664525u + 1013904223u;
+        return m_state >> 8;
+    }
+    double Unit() { return double(Next() % 1000000u) / 1000000.0; }
+
+private:
+    std::uint32_t m_state;
+};
+
+// --- the background ---------------------------------------------------------
+
+// The mark as one outline, upright, letters 92 high with their top at y 0.
+QPainterPath MarkPath() {
+    QPainterPath q;
+    q.addEllipse(QRectF(0, 0, 82, 92));
+    QPainterPath hole;
+    hole.addEllipse(QRectF(19, 18, 44, 56));
+    q = q.subtracted(hole);
+    QPainterPath tail;
+    tail.addPolygon(QPolygonF(
+        {QPointF(44, 60), QPointF(58, 50), QPointF(88, 88), QPointF(74, 98), QPointF(44, 60)}));
+
+    // Overlapping bars must merge, not cancel out.
+    QPainterPath e;
+    e.setFillRule(Qt::WindingFill);
+    e.addRect(96, 0, 20, 92);
+    e.addRect(96, 0, 62, 18);
+    e.addRect(96, 37, 54, 17);
+    e.addRect(96, 74, 62, 18);
+
+    QPainterPath l;
+    l.setFillRule(Qt::WindingFill);
+    l.addRect(170, 0, 20, 92);
+    l.addRect(170, 74, 58, 18);
+
+    QPainterPath all = q.united(tail);
+    for (const QPainterPath& part : {e, l}) all = all.united(part.simplified());
+    return all;
+}
+
+QImage DrawBackground() {
+    QImage image(300, 200, QImage::Format_RGB32);
+    image.fill(kSky);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+
+    TLcg random(0x51E1u);
+    const QRgb leaves[] = {kLeaf1, kLeaf2, kLeaf3};
+    for (int i = 0; i < 650; ++i) {
+        const double x = random.Unit() * 300.0;
+        const double y = random.Unit() * 200.0;
+        const double r = 0.7 + random.Unit() * 1.6;
+        p.setBrush(QColor(leaves[random.Next() % 3]));
+        p.drawEllipse(QPointF(x, y), r, r * (0.7 + random.Unit() * 0.5));
+    }
+
+    // Centred on the picture and leaning right like italic type.
+    const QPainterPath mark = MarkPath();
+    const QRectF box = mark.boundingRect();
+    QTransform t;
+    t.translate(150, 100);
+    t.shear(-0.22, 0);
+    t.translate(-box.center().x(), -box.center().y());
+    const QPainterPath placed = t.map(mark);
+    p.setBrush(QColor(kCyan));
+    p.setPen(QPen(QColor(kOutline), 3.5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.drawPath(placed);
+    return image;
+}
+
+QList<QRgb> BackgroundPalette() {
+    QList<QRgb> palette;
+    AddRamp(palette, kSky, kOutline, 40);
+    AddRamp(palette, kOutline, kCyan, 40);
+    AddRamp(palette, kSky, kCyan, 24);
+    for (QRgb leaf : {kLeaf1, kLeaf2, kLeaf3}) AddRamp(palette, kSky, leaf, 24);
+    for (QRgb leaf : {kLeaf1, kLeaf2, kLeaf3}) AddRamp(palette, leaf, kOutline, 16);
+    AddRamp(palette, kLeaf1, kLeaf2, 8);
+    AddRamp(palette, kLeaf1, kLeaf3, 8);
+    AddRamp(palette, kLeaf2, kLeaf3, 8);
+    AddRamp(palette, kSky, kWhite, 8);
+    return palette;  // 256
+}
+
+// --- pixel pictures ---------------------------------------------------------
+
+using TGlyph = std::vector<const char*>;
+
+void PutGlyph(QPainter& p, const TGlyph& glyph, int x, int y, QRgb colour, bool lean) {
+    const int rows = int(glyph.size());
+    for (int r = 0; r < rows; ++r) {
+        // Leaning: the upper rows move right, one pixel every four rows.
+        const int shift = lean ? (rows - 1 - r) / 4 : 0;
+        for (int c = 0; glyph[r][c] != '\0'; ++c)
+            if (glyph[r][c] == '#') p.fillRect(x + c + shift, y + r, 1, 1, QColor(colour));
+    }
+}
+
+int GlyphWidth(const TGlyph& g) { return int(std::strlen(g[0])); }
+
+// The mark in 5 x 7 letters, for the monitor's screen.
+const TGlyph kSmallQ = {".###.", "#...#", "#...#", "#...#", "#.#.#", "#..#.", ".##.#"};
+const TGlyph kSmallE = {"#####", "#....", "#....", "####.", "#....", "#....", "#####"};
+const TGlyph kSmallL = {"#....", "#....", "#....", "#....", "#....", "#....", "#####"};
+
+// The mark in letters 11 high with two-pixel strokes, for the icon.
+const TGlyph kBigQ = {"..#####..", ".#######.", "##.....##", "##.....##", "##.....##", "##.....##",
+                      "##..##.##", "##...###.", ".#######.", "..####.##", ".......##"};
+const TGlyph kBigE = {"#######", "#######", "##.....", "##.....", "######.", "######.",
+                      "##.....", "##.....", "#######", "#######", "......."};
+const TGlyph kBigL = {"##.....", "##.....", "##.....", "##.....", "##.....", "##.....",
+                      "##.....", "##.....", "#######", "#######", "......."};
+
+void PutMark(QPainter& p, const TGlyph* letters, int x, int y, QRgb colour, bool lean) {
+    for (int i = 0; i < 3; ++i) {
+        PutGlyph(p, letters[i], x, y, colour, lean);
+        x += GlyphWidth(letters[i]) + 1;
+    }
+}
+
+const QList<QRgb> kMonitorPalette = {
+    qRgb(239, 239, 239),  // 0 around the monitor
+    qRgb(0, 0, 0),        // 1 outline
+    qRgb(64, 64, 64),     // 2 shadow
+    qRgb(128, 128, 128),  // 3 neck
+    qRgb(192, 192, 192),  // 4 casing
+    qRgb(255, 255, 255),  // 5 highlight
+    qRgb(16, 32, 96),     // 6 screen
+    qRgb(40, 72, 160),    // 7 screen glare
+    qRgb(0, 224, 238),    // 8 the mark
+    qRgb(0, 176, 64),     // 9 power lamp
+    qRgb(224, 224, 216),  // 10 casing, lit
+    qRgb(96, 96, 96),     // 11 .. 15 spare
+    qRgb(160, 160, 160), qRgb(0, 0, 128), qRgb(0, 128, 128), qRgb(128, 0, 0),
+};
+
+QImage DrawMonitor() {
+    QImage image(32, 32, QImage::Format_RGB32);
+    image.fill(kMonitorPalette[0]);
+    QPainter p(&image);
+    auto box = [&](int x0, int y0, int x1, int y1, int index) {
+        p.fillRect(QRect(QPoint(x0, y0), QPoint(x1, y1)), QColor(kMonitorPalette[index]));
+    };
+    // Casing with light from the top left.
+    box(1, 1, 30, 24, 1);
+    box(2, 2, 29, 23, 4);
+    box(2, 2, 29, 2, 5);
+    box(2, 2, 2, 23, 5);
+    box(3, 3, 28, 3, 10);
+    box(2, 23, 29, 23, 2);
+    box(29, 2, 29, 23, 2);
+    // Screen in its bezel, with a glare in the top left corner.
+    box(4, 4, 27, 19, 2);
+    box(5, 5, 26, 18, 6);
+    box(6, 6, 9, 6, 7);
+    box(6, 7, 7, 7, 7);
+    const TGlyph mark[] = {kSmallQ, kSmallE, kSmallL};
+    PutMark(p, mark, 7, 9, kMonitorPalette[8], false);
+    // Power lamp.
+    box(25, 21, 26, 21, 9);
+    // Neck and foot.
+    box(12, 25, 19, 26, 1);
+    box(13, 25, 18, 26, 3);
+    box(7, 27, 24, 30, 1);
+    box(8, 28, 23, 29, 4);
+    box(8, 28, 23, 28, 5);
+    return image;
+}
+
+const QList<QRgb> kIconPalette = {
+    qRgb(0, 0, 0),        // 0 only where the icon is see-through
+    qRgb(16, 36, 88),     // 1 tile
+    qRgb(40, 80, 168),    // 2 tile, upper half
+    qRgb(96, 144, 224),   // 3 tile rim, lit
+    qRgb(0, 224, 238),    // 4 the mark
+    qRgb(255, 255, 255),  // 5 glint
+    qRgb(8, 16, 40),      // 6 rim and letter shadow
+    qRgb(0, 128, 160),    // 7 underline
+    qRgb(128, 128, 128),  // 8 .. 15 spare
+    qRgb(192, 192, 192), qRgb(128, 0, 0),   qRgb(0, 128, 0),   qRgb(128, 128, 0),
+    qRgb(0, 0, 128),     qRgb(128, 0, 128), qRgb(0, 128, 128),
+};
+
+QImage DrawIcon() {
+    QImage image(32, 32, QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    auto box = [&](int x0, int y0, int x1, int y1, int index) {
+        p.fillRect(QRect(QPoint(x0, y0), QPoint(x1, y1)), QColor(kIconPalette[index]));
+    };
+    // A tile with cut corners.
+    box(2, 0, 29, 31, 6);
+    box(1, 1, 30, 30, 6);
+    box(0, 2, 31, 29, 6);
+    box(2, 1, 29, 30, 1);
+    box(1, 2, 30, 29, 1);
+    box(2, 2, 29, 14, 2);
+    box(2, 1, 29, 1, 3);
+    box(1, 2, 1, 14, 3);
+    const TGlyph mark[] = {kBigQ, kBigE, kBigL};
+    PutMark(p, mark, 4, 10, kIconPalette[6], true);  // shadow
+    PutMark(p, mark, 3, 9, kIconPalette[4], true);
+    box(4, 23, 27, 24, 7);
+    box(4, 23, 27, 23, 4);
+    box(27, 3, 27, 3, 5);
+    box(26, 4, 28, 4, 5);
+    box(27, 5, 27, 5, 5);
+    return image;
+}
+
+// The icon's pixels as palette indices, see-through pixels as index 0.
+TIndexedPicture IconIndices(const QImage& icon, std::vector<bool>& transparent) {
+    QImage opaque = icon.convertToFormat(QImage::Format_RGB32);
+    TIndexedPicture picture = Quantize(opaque, kIconPalette);
+    transparent.assign(picture.Pixels.size(), false);
+    for (int y = 0; y < icon.height(); ++y)
+        for (int x = 0; x < icon.width(); ++x)
+            if (qAlpha(icon.pixel(x, y)) < 128) {
+                transparent[std::size_t(y) * icon.width() + x] = true;
+                picture.Pixels[std::size_t(y) * icon.width() + x] = 0;
+            }
+    return picture;
+}
+
+QImage IconPng(const TIndexedPicture& picture, const std::vector<bool>& transparent) {
+    QImage png(picture.Width, picture.Height, QImage::Format_Indexed8);
+    QList<QRgb> table = kIconPalette;
+    table[0] = qRgba(0, 0, 0, 0);  // index 0 is only ever the see-through part
+    png.setColorTable(table);
+    for (int y = 0; y < picture.Height; ++y)
+        for (int x = 0; x < picture.Width; ++x)
+            png.setPixel(x, y,
+                         transparent[std::size_t(y) * picture.Width + x] ? 0 : picture.At(x, y));
+    return png;
+}
+
+bool Write(const QString& path, const QByteArray& bytes) {
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(bytes) != bytes.size()) {
+        std::fprintf(stderr, "mkpictures: cannot write %s\n", qPrintable(path));
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: mkpictures <output folder>\n");
+        return 2;
+    }
+    const QString dir = QString::fromLocal8Bit(argv[1]) + u'/';
+
+    const QList<QRgb> backPalette = BackgroundPalette();
+    if (backPalette.size() != 256) {
+        std::fprintf(stderr, "mkpictures: background palette has %d colours\n",
+                     int(backPalette.size()));
+        return 1;
+    }
+    const TIndexedPicture back = Quantize(DrawBackground(), backPalette);
+    const TIndexedPicture monitor = Quantize(DrawMonitor(), kMonitorPalette);
+
+    std::vector<bool> transparent;
+    const TIndexedPicture icon = IconIndices(DrawIcon(), transparent);
+
+    bool ok = Write(dir + "back.bmp", BmpFile(back, 8));
+    ok = Write(dir + "monitor.bmp", BmpFile(monitor, 4)) && ok;
+    ok = Write(dir + "robna_e.ico", IcoFile(icon, transparent)) && ok;
+    const QImage png = IconPng(icon, transparent);
+    if (!png.save(dir + "robna_e.png", "PNG")) {
+        std::fprintf(stderr, "mkpictures: cannot write %srobna_e.png\n", qPrintable(dir));
+        ok = false;
+    }
+    return ok ? 0 : 1;
+}
