@@ -1,6 +1,7 @@
 #include <QApplication>
 #include <cstdio>
 
+#include "about/aboutres.h"
 #include "editor/Unit1.h"
 #include "platform/forms.h"
 #include "platform/instance.h"
@@ -25,6 +26,7 @@ int main(int argc, char** argv) {
     }
     QApplication qapp(argc, argv);
     Application().Initialize();
+    qapp.setWindowIcon(ProgramIcon());
 
     if (TInstanceGuard::Acquire(QStringLiteral("AppMutex")) ==
         TInstanceGuard::Result::AlreadyRunning) {

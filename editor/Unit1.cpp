@@ -2,6 +2,7 @@
 
 #include <QCloseEvent>
 
+#include "about/Aboutman.h"
 #include "platform/forms.h"
 #include "platform/sysutils.h"
 
@@ -152,7 +153,11 @@ void TForm1::Button3Click(TObject*) {
 
 void TForm1::Button4Click(TObject*) { Application().HelpContext(1); }
 
-void TForm1::Button5Click(TObject*) {}
+void TForm1::Button5Click(TObject*) {
+    // A fresh window for every press, gone once its showing has ended.
+    TfrmAboutMan about(this);
+    about.exec();
+}
 
 void TForm1::Button6Click(TObject*) {
     if (Application().MessageBox(QStringLiteral("作業を終了しますか？"), QStringLiteral("書き換え"),
