@@ -4,6 +4,8 @@
 // Prints: "<ms to map> <resident KiB>"
 #include <X11/Xlib.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -11,9 +13,7 @@
 #include <cstring>
 #include <fstream>
 #include <string>
-#include <sys/wait.h>
 #include <thread>
-#include <unistd.h>
 
 namespace {
 
@@ -53,8 +53,9 @@ int main(int argc, char** argv) {
         XEvent event;
         XNextEvent(display, &event);
         if (event.type == MapNotify && !event.xmap.override_redirect) {
-            mapMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
-                        .count();
+            mapMs =
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+                    .count();
         }
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(settleMs));

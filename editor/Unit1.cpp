@@ -95,7 +95,8 @@ void TForm1::ShowPlayer(int index) {
     // showing what the file holds.
     m_showing = true;
     for (int i = 0; i < kFigureCount; ++i) {
-        if (kFigures[i].ScrollBar != 0) m_bars[kFigures[i].ScrollBar - 1]->SetPosition((*values)[i]);
+        if (kFigures[i].ScrollBar != 0)
+            m_bars[kFigures[i].ScrollBar - 1]->SetPosition((*values)[i]);
     }
     m_showing = false;
 }
@@ -183,7 +184,8 @@ void TForm1::Edit7Exit(TObject* Sender) { CheckEdit(Sender, kFigures[6]); }
 void TForm1::ScrollBarChanged(int bar) {
     if (m_showing) return;
     for (int i = 0; i < kFigureCount; ++i) {
-        if (kFigures[i].ScrollBar == bar) m_edits[i]->setText(IntToStr(m_bars[bar - 1]->Position()));
+        if (kFigures[i].ScrollBar == bar)
+            m_edits[i]->setText(IntToStr(m_bars[bar - 1]->Position()));
     }
 }
 

@@ -62,7 +62,8 @@ void TTabControl::FitTabs() {
     QFont f = font();
     m_bar->setFont(f);
     const int room = width() - 4;
-    while (m_bar->count() > 0 && f.pointSizeF() > 6 && m_bar->tabRect(m_bar->count() - 1).right() >= room) {
+    while (m_bar->count() > 0 && f.pointSizeF() > 6 &&
+           m_bar->tabRect(m_bar->count() - 1).right() >= room) {
         f.setPointSizeF(f.pointSizeF() - 0.5);
         m_bar->setFont(f);
     }

@@ -108,7 +108,7 @@ keys "$win" ctrl+a
 typetext "$win" "777777"
 keys "$win" Tab Tab Tab Tab Tab Tab   # Edit2, Edit4, Edit6, Edit7, bar 1, bar 2
 keys "$win" Next
-import -window root "$out/e2e-editor.png" 2>/dev/null || true
+import -window "$win" "$out/e2e-editor.png" 2>/dev/null || true
 
 # Player 2: the tab strip takes the focus, the Right key picks the next tab.
 click "$win" 40 20
@@ -123,6 +123,14 @@ click "$win" 332 108
 msg="$(wait_window 'robna_e')" || fail "no message after the write"
 keys "$msg" Return
 wait_gone 'robna_e' || fail "the message did not close"
+
+# The About window shows the credits over its picture, then OK closes it.
+click "$win" 332 188
+about="$(wait_window 'About...')" || fail "the About window did not appear"
+sleep 2.5
+import -window "$about" "$out/e2e-about.png" 2>/dev/null || true
+keys "$about" Return
+wait_gone 'About...' || fail "the About window did not close"
 
 # End with the end button and Yes.
 click "$win" 332 228
@@ -144,6 +152,8 @@ cmp "$work/original.dat" "$work/save/robna01.BAK" || fail "the backup is not the
 for v in Top Left Width Height; do
     grep -q "^\"$v\"=dword:[0-9a-f]\{8\}\$" "$ROBNA_E_REGISTRY" || fail "no $v in the placement store"
 done
-grep -qi '^\[HKEY_LOCAL_MACHINE\\SOFTWARE\\QEL\\ROBNA_E\\UNIT1\]$' "$ROBNA_E_REGISTRY" ||
-    fail "no editor key in the placement store"
+for key in UNIT1 Aboutman; do
+    grep -qi "^\[HKEY_LOCAL_MACHINE\\\\SOFTWARE\\\\QEL\\\\ROBNA_E\\\\$key\]\$" "$ROBNA_E_REGISTRY" ||
+        fail "no $key key in the placement store"
+done
 echo "e2e: ok"

@@ -2,14 +2,18 @@
 
 #include <QDir>
 #include <QFile>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QTabBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <memory>
 
+#include "about/Aboutman.h"
 #include "editor/Unit1.h"
 #include "platform/forms.h"
+#include "platform/registry.h"
 #include "scriptedui.h"
 #include "testutil.h"
 
@@ -28,7 +32,8 @@ QByteArray MakeSave(std::initializer_list<Player> players) {
     for (const Player& p : players) {
         const int b = 128 + 100 * i++;
         auto put = [&](int pos, std::int32_t v, int width) {
-            for (int k = 0; k < width; ++k) bytes[b + pos + k] = static_cast<char>((v >> (8 * k)) & 0xFF);
+            for (int k = 0; k < width; ++k)
+                bytes[b + pos + k] = static_cast<char>((v >> (8 * k)) & 0xFF);
         };
         put(12, p.money, 4);
         put(16, p.deposit, 4);
@@ -205,7 +210,8 @@ TEST_F(EditorTest, ChangesOnTwoPlayersReachTheDisk) {
     Type(m_form->Edit1, "1");
     PickTab(2);
     EXPECT_EQ(m_form->CurrentPlayer(), 2);
-    EXPECT_EQ(Edits(), QStringList({"999999", "999999", "12", "9999", "2500000", "9999", "255", "7"}));
+    EXPECT_EQ(Edits(),
+              QStringList({"999999", "999999", "12", "9999", "2500000", "9999", "255", "7"}));
     Type(m_form->Edit6, "2");
     m_form->Button3->click();
 
@@ -240,12 +246,13 @@ class EditCheck : public EditorTest, public ::testing::WithParamInterface<RangeC
 TEST_P(EditCheck, OutOfRangeShowsItsMessageThenZero) {
     const RangeCase& c = GetParam();
     Open(m_save);
-    TEdit* edits[] = {m_form->Edit1, m_form->Edit2, nullptr, m_form->Edit4,
-                      nullptr, m_form->Edit6, m_form->Edit7};
+    TEdit* edits[] = {m_form->Edit1, m_form->Edit2, nullptr,      m_form->Edit4,
+                      nullptr,       m_form->Edit6, m_form->Edit7};
     TEdit* edit = edits[c.edit - 1];
-    const std::array<int, 5> bars = {m_form->VqScrollBar1->Position(), m_form->VqScrollBar2->Position(),
-                                     m_form->VqScrollBar3->Position(), m_form->VqScrollBar4->Position(),
-                                     m_form->VqScrollBar5->Position()};
+    const std::array<int, 5> bars = {
+        m_form->VqScrollBar1->Position(), m_form->VqScrollBar2->Position(),
+        m_form->VqScrollBar3->Position(), m_form->VqScrollBar4->Position(),
+        m_form->VqScrollBar5->Position()};
     Type(edit, QString::fromUtf8(c.text));
     QTest::keyClick(edit, Qt::Key_Tab);
     ASSERT_EQ(TestUi().Messages.size(), 1u);
@@ -253,19 +260,21 @@ TEST_P(EditCheck, OutOfRangeShowsItsMessageThenZero) {
     EXPECT_EQ(TestUi().Messages[0].Caption, QStringLiteral("入力確認"));
     EXPECT_EQ(TestUi().Messages[0].Flags, unsigned{MB_OK | MB_ICONINFORMATION});
     EXPECT_EQ(edit->text(), QStringLiteral("0"));
-    const std::array<int, 5> after = {m_form->VqScrollBar1->Position(), m_form->VqScrollBar2->Position(),
-                                      m_form->VqScrollBar3->Position(), m_form->VqScrollBar4->Position(),
-                                      m_form->VqScrollBar5->Position()};
+    const std::array<int, 5> after = {
+        m_form->VqScrollBar1->Position(), m_form->VqScrollBar2->Position(),
+        m_form->VqScrollBar3->Position(), m_form->VqScrollBar4->Position(),
+        m_form->VqScrollBar5->Position()};
     EXPECT_EQ(after, bars);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Bounds, EditCheck,
-    ::testing::Values(RangeCase{"MoneyTooBig", 1, "1000000", "値が無効です。有効値は（0～999999）です。"},
-                      RangeCase{"DepositNegative", 2, "-1", "値が無効です。有効値は（0～999999）です。"},
-                      RangeCase{"SharesTooBig", 4, "10000", "値が無効です。有効値は（0～9999）です。"},
-                      RangeCase{"SalaryHex", 6, "$FFFF", "値が無効です。有効値は（0～9999）です。"},
-                      RangeCase{"AttackNegative", 7, "-5", "値が無効です。有効値は（0～255）です。"}),
+    ::testing::Values(
+        RangeCase{"MoneyTooBig", 1, "1000000", "値が無効です。有効値は（0～999999）です。"},
+        RangeCase{"DepositNegative", 2, "-1", "値が無効です。有効値は（0～999999）です。"},
+        RangeCase{"SharesTooBig", 4, "10000", "値が無効です。有効値は（0～9999）です。"},
+        RangeCase{"SalaryHex", 6, "$FFFF", "値が無効です。有効値は（0～9999）です。"},
+        RangeCase{"AttackNegative", 7, "-5", "値が無効です。有効値は（0～255）です。"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(EditorTest, AcceptedTextStaysAsTyped) {
@@ -294,7 +303,8 @@ TEST_F(EditorTest, FailedStoreAtATabChangeStaysWithThePlayer) {
     TestUi().Clear();
     PickTab(3);
     // The exit check of Edit6 and then the store both report the empty text.
-    EXPECT_EQ(TestUi().Texts(), QStringList({"'' は整数ではありません.", "'' は整数ではありません."}));
+    EXPECT_EQ(TestUi().Texts(),
+              QStringList({"'' は整数ではありません.", "'' は整数ではありません."}));
     EXPECT_EQ(m_form->CurrentPlayer(), 0);
     EXPECT_EQ(m_form->TabControl1->TabIndex(), 0);
     EXPECT_EQ(m_form->Edit1->text(), QStringLiteral("11"));
@@ -323,7 +333,8 @@ TEST_F(EditorTest, FailedSaveShowsItsTextAndKeepsTheImage) {
     ASSERT_TRUE(QFile::remove(m_save));
     ASSERT_TRUE(QDir().mkdir(m_save));  // a folder where the save was
     m_form->Button3->click();
-    EXPECT_EQ(TestUi().Texts(), QStringList({QStringLiteral("ﾌｧｲﾙ %1 を作成できません").arg(m_save)}));
+    EXPECT_EQ(TestUi().Texts(),
+              QStringList({QStringLiteral("ﾌｧｲﾙ %1 を作成できません").arg(m_save)}));
     ASSERT_TRUE(QDir().rmdir(m_save));
     TestUi().Clear();
     m_form->Button3->click();
@@ -404,4 +415,39 @@ TEST_F(EditorTest, HelpOpensTheHelpFileBesideTheProgram) {
     ASSERT_EQ(TestUi().HelpCalls.size(), 1u);
     EXPECT_EQ(TestUi().HelpCalls[0].File, help);
     EXPECT_EQ(TestUi().HelpCalls[0].Context, 1);
+}
+
+TEST_F(EditorTest, EachAboutPressShowsAFreshWindow) {
+    std::vector<QPointer<TfrmAboutMan>> shown;
+    std::vector<int> startedAt;
+    for (int press = 0; press < 2; ++press) {
+        QTimer::singleShot(0, [&] {
+            auto* about = qobject_cast<TfrmAboutMan*>(QApplication::activeModalWidget());
+            ASSERT_NE(about, nullptr);
+            EXPECT_EQ(about->parentWidget(), m_form.get());
+            shown.push_back(about);
+            startedAt.push_back(about->CreditsPosition());
+            about->Timer1Timer(about);  // the credits move on while it is shown
+            about->Button1->click();
+        });
+        m_form->Button5->click();
+    }
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_EQ(startedAt, std::vector<int>({0, 0}));
+    EXPECT_TRUE(shown[0].isNull());  // destroyed once its showing ended
+    EXPECT_TRUE(shown[1].isNull());
+}
+
+TEST_F(EditorTest, ClosingStoresTheWindowsPlacement) {
+    m_form->close();
+    TRegistry reg;
+    reg.SetRootKey(HKEY_LOCAL_MACHINE);
+    ASSERT_TRUE(reg.OpenKey(TForm1::kPlacementKey, false));
+    EXPECT_EQ(reg.ReadInteger("Width"), m_form->frameGeometry().width());
+    EXPECT_EQ(reg.ReadInteger("Height"), m_form->frameGeometry().height());
+
+    TForm1 again;  // opens where the first one was closed
+    again.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&again));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return again.frameGeometry() == m_form->frameGeometry(); }));
 }
