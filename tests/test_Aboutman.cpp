@@ -413,22 +413,7 @@ void PrintTo(const CloseCase& c, std::ostream* os) { *os << c.Name; }
 
 class AboutPlacement : public ::testing::TestWithParam<CloseCase> {
 protected:
-    void SetUp() override {
-        ASSERT_TRUE(m_dir.isValid());
-        m_saved = qgetenv("ROBNA_E_REGISTRY");
-        m_hadSaved = qEnvironmentVariableIsSet("ROBNA_E_REGISTRY");
-        qputenv("ROBNA_E_REGISTRY", m_dir.filePath("registry").toLocal8Bit());
-    }
-    void TearDown() override {
-        if (m_hadSaved)
-            qputenv("ROBNA_E_REGISTRY", m_saved);
-        else
-            qunsetenv("ROBNA_E_REGISTRY");
-    }
-
-    QTemporaryDir m_dir;
-    QByteArray m_saved;
-    bool m_hadSaved = false;
+    StoreFixture m_store;
 };
 
 TEST_P(AboutPlacement, TheNextWindowOpensWhereTheLastWasClosed) {

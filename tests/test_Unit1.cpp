@@ -60,7 +60,6 @@ class EditorTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(m_dir.isValid());
-        qputenv("ROBNA_E_REGISTRY", QFile::encodeName(m_dir.filePath("registry.reg")));
         TestUi().Clear();
         m_save = m_dir.filePath("robna01.dat");
         m_backup = m_dir.filePath("robna01.BAK");
@@ -75,7 +74,6 @@ protected:
     void TearDown() override {
         Application().SetMainForm(nullptr);
         m_form.reset();
-        qunsetenv("ROBNA_E_REGISTRY");
     }
 
     void Open(const QString& path) {
@@ -103,6 +101,7 @@ protected:
         return m_form->StatusBar1->findChild<QLabel*>("StatusPanel1")->text();
     }
 
+    StoreFixture m_store;
     QTemporaryDir m_dir;
     QString m_save, m_backup;
     QByteArray m_original;

@@ -15,8 +15,6 @@
 
 #include "support/testutil.h"
 
-void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
-
 namespace {
 
 struct stat StatOf(const QString& path) {

@@ -9,8 +9,6 @@
 // The splitting rules themselves are tabled with the backup names made from
 // them; the help file is the other name built from the same parts.
 
-void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
-
 namespace {
 
 struct HelpCase {

@@ -20,38 +20,6 @@ namespace {
 const QString kUnit1 = QStringLiteral("SOFTWARE\\QEL\\ROBNA_E\\UNIT1");
 const QString kAboutman = QStringLiteral("SOFTWARE\\QEL\\ROBNA_E\\Aboutman");
 
-// Points the registry at a file in a fresh folder for the test's lifetime.
-class StoreFixture {
-public:
-    StoreFixture()
-        : m_old(qgetenv("ROBNA_E_REGISTRY")),
-          m_hadOld(qEnvironmentVariableIsSet("ROBNA_E_REGISTRY")) {
-        UseStore(Dir() + "/registry.reg");
-    }
-    ~StoreFixture() {
-        if (m_hadOld)
-            qputenv("ROBNA_E_REGISTRY", m_old);
-        else
-            qunsetenv("ROBNA_E_REGISTRY");
-    }
-    QString Dir() const { return m_dir.path(); }
-    QString Store() const { return m_store; }
-    void UseStore(const QString& path) {
-        m_store = path;
-        qputenv("ROBNA_E_REGISTRY", QFile::encodeName(path));
-    }
-    QStringList Entries() const {
-        return QDir(Dir()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot,
-                                     QDir::Name);
-    }
-
-private:
-    QTemporaryDir m_dir;
-    QString m_store;
-    QByteArray m_old;
-    bool m_hadOld;
-};
-
 // A window that records every call made on it, in order.
 class FakeWindow : public TPlacementWindow {
 public:

@@ -14,8 +14,6 @@
 #include "platform/pathsplit.h"
 #include "support/testutil.h"
 
-void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
-
 namespace {
 
 const QString kNoBackUpSource =

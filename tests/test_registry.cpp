@@ -17,39 +17,6 @@ namespace {
 const QString kUnit1 = QStringLiteral("SOFTWARE\\QEL\\ROBNA_E\\UNIT1");
 const QString kAboutman = QStringLiteral("SOFTWARE\\QEL\\ROBNA_E\\Aboutman");
 
-// A store path in a fresh folder for each test, so nothing touches the
-// user's own configuration.
-class StoreFixture {
-public:
-    StoreFixture()
-        : m_old(qgetenv("ROBNA_E_REGISTRY")),
-          m_hadOld(qEnvironmentVariableIsSet("ROBNA_E_REGISTRY")) {
-        UseStore(Dir() + "/registry.reg");
-    }
-    ~StoreFixture() {
-        if (m_hadOld)
-            qputenv("ROBNA_E_REGISTRY", m_old);
-        else
-            qunsetenv("ROBNA_E_REGISTRY");
-    }
-    QString Dir() const { return m_dir.path(); }
-    QString Store() const { return m_store; }
-    void UseStore(const QString& path) {
-        m_store = path;
-        qputenv("ROBNA_E_REGISTRY", QFile::encodeName(path));
-    }
-    QStringList Entries() const {
-        return QDir(Dir()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot,
-                                     QDir::Name);
-    }
-
-private:
-    QTemporaryDir m_dir;
-    QString m_store;
-    QByteArray m_old;
-    bool m_hadOld;
-};
-
 enum class Setup { NoStore, File, UnderRegularFile, DirectoryAsStore };
 
 enum class Op { Open, Create, Close, Read, Write, WriteText };

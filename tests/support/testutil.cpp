@@ -5,6 +5,7 @@
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <QDir>
 #include <QFile>
 #include <csignal>
 
@@ -46,4 +47,28 @@ int RunWithFileSizeLimit(long limit, const std::function<int()>& fn) {
         if (::setrlimit(RLIMIT_FSIZE, &rl) != 0) return 99;
         return fn();
     });
+}
+
+void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+
+StoreFixture::StoreFixture()
+    : m_old(qgetenv("ROBNA_E_REGISTRY")), m_hadOld(qEnvironmentVariableIsSet("ROBNA_E_REGISTRY")) {
+    UseStore(Dir() + "/registry.reg");
+}
+
+StoreFixture::~StoreFixture() {
+    if (m_hadOld)
+        qputenv("ROBNA_E_REGISTRY", m_old);
+    else
+        qunsetenv("ROBNA_E_REGISTRY");
+}
+
+void StoreFixture::UseStore(const QString& path) {
+    m_store = path;
+    qputenv("ROBNA_E_REGISTRY", QFile::encodeName(path));
+}
+
+QStringList StoreFixture::Entries() const {
+    return QDir(Dir()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot,
+                                 QDir::Name);
 }

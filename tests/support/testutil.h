@@ -2,7 +2,32 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
 #include <functional>
+#include <ostream>
+
+// Readable QStrings in test failure messages.
+void PrintTo(const QString& s, std::ostream* os);
+
+// Points the window placement store at a file in a fresh folder for the
+// fixture's lifetime, so no test touches the user's own configuration.
+class StoreFixture {
+public:
+    StoreFixture();
+    ~StoreFixture();
+    QString Dir() const { return m_dir.path(); }
+    QString Store() const { return m_store; }
+    void UseStore(const QString& path);
+    // The folder's entries, hidden ones included, by name.
+    QStringList Entries() const;
+
+private:
+    QTemporaryDir m_dir;
+    QString m_store;
+    QByteArray m_old;
+    bool m_hadOld;
+};
 
 // Reads a whole file; an empty array when it cannot be read.
 QByteArray ReadAll(const QString& path);
