@@ -1,5 +1,8 @@
 #include "about/aboutres.h"
 
+#include <QImageReader>
+#include <QPixmap>
+
 #include <QString>
 
 // Q_INIT_RESOURCE declares its function at namespace scope, so it cannot sit
@@ -13,5 +16,9 @@ void InitAboutResources() {
 
 QIcon ProgramIcon() {
     InitAboutResources();
-    return QIcon(QString::fromLatin1(AboutResources::IconPng));
+    // Read as PNG outright: probing the image plugins for the format would
+    // load every one of them at start-up.
+    QImageReader reader(QString::fromLatin1(AboutResources::IconPng), "PNG");
+    reader.setAutoDetectImageFormat(false);
+    return QIcon(QPixmap::fromImage(reader.read()));
 }
