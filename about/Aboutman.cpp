@@ -8,7 +8,6 @@
 #include "about/aboutres.h"
 #include "about/credits.h"
 #include "platform/forms.h"
-#include "ui_Aboutman.h"
 
 namespace {
 
@@ -32,17 +31,9 @@ QFont WithPixelSize(QFont font, int px) {
 
 }  // namespace
 
-TfrmAboutMan::TfrmAboutMan(QWidget* owner)
-    : QDialog(owner), m_ui(std::make_unique<Ui::frmAboutMan>()), m_placement(this) {
+TfrmAboutMan::TfrmAboutMan(QWidget* owner) : QDialog(owner), m_placement(this) {
     InitAboutResources();
-    m_ui->setupUi(this);
-    Panel1 = m_ui->Panel1;
-    imgBack = m_ui->imgBack;
-    Image2 = m_ui->Image2;
-    Label1 = m_ui->Label1;
-    pbxView = m_ui->pbxView;
-    Button1 = m_ui->Button1;
-    Memo1 = m_ui->Memo1;
+    setupUi(this);
     setFont(WithPixelSize(font(), kFormFontPx));
     Label1->setFont(WithPixelSize(Label1->font(), kHeadingFontPx));
     Memo1->setFont(WithPixelSize(Memo1->font(), kMemoFontPx));

@@ -7,20 +7,16 @@
 #include <QPushButton>
 #include <QStringList>
 #include <QTimer>
-#include <memory>
 
 #include "about/viewimage.h"
 #include "editor/placement.h"
 #include "platform/sysutils.h"
-
-namespace Ui {
-class frmAboutMan;
-}
+#include "ui_Aboutman.h"
 
 // The About window: a small picture, the heading and the credits scrolling
 // up over a background picture, each line in black with a grey shadow. The
 // editor window makes a new one for each showing and destroys it afterwards.
-class TfrmAboutMan : public QDialog {
+class TfrmAboutMan : public QDialog, public Ui::frmAboutMan {
     Q_OBJECT
 
 public:
@@ -28,15 +24,10 @@ public:
     explicit TfrmAboutMan(QWidget* owner);
     ~TfrmAboutMan() override;
 
-    // The controls of the form description.
-    QFrame* Panel1;
-    QLabel* imgBack;  // hidden; holds the background picture
-    QLabel* Image2;
-    QLabel* Label1;
-    TViewImage* pbxView;  // the 300 x 200 view the credits run in
-    QPushButton* Button1;
-    QPlainTextEdit* Memo1;  // hidden; holds the credits text
-    QTimer* Timer1;         // disabled until FormCreate starts it
+    // The controls come from the form description: imgBack (hidden) holds the
+    // background picture, pbxView is the 300 x 200 view the credits run in,
+    // Memo1 (hidden) holds the credits text.
+    QTimer* Timer1;  // disabled until FormCreate starts it
 
     // Handlers; Sender is not used.
     void FormCreate(TObject* Sender);
@@ -59,7 +50,6 @@ protected:
     void done(int result) override;
 
 private:
-    std::unique_ptr<Ui::frmAboutMan> m_ui;
     int CreditsTop = 0;  // top of credits line 0 relative to the view's top
     TFormPlacement m_placement;
 };
