@@ -25,9 +25,8 @@ void PrintTo(const QPoint& p, std::ostream* os) { *os << "(" << p.x() << ", " <<
 
 namespace {
 
-// Beside the test data folder, which need not exist itself.
-const QString kPictureDir =
-    QDir::cleanPath(QStringLiteral(ROBNA_TEST_DATA "/../../about/res")) + u'/';
+// The committed output of the picture generator.
+const QString kPictureDir = QStringLiteral(ROBNA_SOURCE_DIR "/about/res/");
 
 const QRgb kBlack = qRgb(0, 0, 0);
 const QRgb kGrey = qRgb(128, 128, 128);
