@@ -65,7 +65,6 @@ std::optional<QString> TQtUserInterface::OpenFile(QWidget* parent,
     // The filter is listed by its name alone; the pattern in brackets is what Qt matches.
     dialog.setOption(QFileDialog::HideNameFilterDetails, true);
     dialog.setNameFilter(QStringLiteral("%1 (%2)").arg(request.FilterName, request.Pattern));
-    if (!request.InitialDir.isEmpty()) dialog.setDirectory(request.InitialDir);
     if (!request.FileName.isEmpty()) dialog.selectFile(request.FileName);
     if (dialog.exec() != QDialog::Accepted) return std::nullopt;
     const QStringList files = dialog.selectedFiles();
@@ -79,7 +78,7 @@ bool TQtUserInterface::ShowHelp(const QString& helpFile, int /*context*/) {
 }
 
 bool TOpenDialog::Execute(QWidget* parent) {
-    TOpenFileRequest request{FilterName, Pattern, FileName, InitialDir};
+    TOpenFileRequest request{FilterName, Pattern, FileName};
     std::optional<QString> chosen = UserInterface().OpenFile(parent, request);
     if (!chosen) return false;
     FileName = *chosen;

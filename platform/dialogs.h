@@ -29,8 +29,7 @@ struct TMessageRequest {
 struct TOpenFileRequest {
     QString FilterName;  // "セーブデータ（robna*.dat）"
     QString Pattern;     // "robna*.dat"
-    QString FileName;    // preset name, empty for none
-    QString InitialDir;  // empty: the current folder
+    QString FileName;    // preset name, empty for none; the dialog starts in the current folder
 };
 
 // Everything that asks the person at the screen goes through this one seam,
@@ -66,7 +65,6 @@ public:
     QString FileName;
     QString FilterName;
     QString Pattern;
-    QString InitialDir;
     // True when a name was chosen; FileName then holds it. On cancel FileName is left as it was.
     bool Execute(QWidget* parent = nullptr);
 };

@@ -2,8 +2,6 @@
 
 #include <QObject>
 #include <QString>
-#include <functional>
-#include <type_traits>
 #include <utility>
 
 #include "platform/dialogs.h"
@@ -73,12 +71,4 @@ QMetaObject::Connection Bind(S* sender, Signal signal, R* receiver, void (R::*ha
     return QObject::connect(sender, signal, receiver, [sender, receiver, handler](auto&&...) {
         GuardedCall([&] { (receiver->*handler)(sender); });
     });
-}
-
-// The same for a handler that takes the signal's arguments.
-template <typename S, typename Signal, typename R, typename F>
-QMetaObject::Connection BindCall(S* sender, Signal signal, R* receiver, F&& f) {
-    return QObject::connect(
-        sender, signal, receiver,
-        [fn = std::forward<F>(f)](auto&&... args) mutable { GuardedCall([&] { fn(args...); }); });
 }

@@ -49,8 +49,6 @@ bool ParseDecimal(QStringView digits, bool negative, std::int32_t& value) {
     return true;
 }
 
-}  // namespace
-
 bool TryStrToInt(const QString& s, std::int32_t& value) {
     const QString t = Trim(s);
     QStringView v(t);
@@ -62,6 +60,8 @@ bool TryStrToInt(const QString& s, std::int32_t& value) {
         return ParseHex(v.mid(2), value);
     return ParseDecimal(v, false, value);
 }
+
+}  // namespace
 
 std::int32_t StrToInt(const QString& s) {
     std::int32_t value = 0;

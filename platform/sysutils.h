@@ -40,6 +40,3 @@ QString IntToStr(std::int32_t value);
 // (read as that bit pattern). The text is trimmed first. Anything else throws
 // EConvertError with "'<trimmed text>' は整数ではありません".
 std::int32_t StrToInt(const QString& s);
-
-// Same rule without the exception.
-bool TryStrToInt(const QString& s, std::int32_t& value);

@@ -3,7 +3,6 @@
 #include <QDir>
 #include <QFile>
 #include <QPointer>
-#include <QSignalSpy>
 #include <QTabBar>
 #include <QTemporaryDir>
 #include <QTest>
@@ -25,30 +24,26 @@ struct Player {
     std::int32_t money, deposit, properties, shares, total, salary, attack, cards;
 };
 
+void Put(QByteArray& bytes, int pos, std::int32_t v, int width) {
+    for (int k = 0; k < width; ++k) bytes[pos + k] = static_cast<char>((v >> (8 * k)) & 0xFF);
+}
+
 // A save of 600 varied bytes with the given players' figures in their blocks.
 QByteArray MakeSave(std::initializer_list<Player> players) {
     QByteArray bytes = Pattern(600);
-    int i = 0;
+    int b = 128;
     for (const Player& p : players) {
-        const int b = 128 + 100 * i++;
-        auto put = [&](int pos, std::int32_t v, int width) {
-            for (int k = 0; k < width; ++k)
-                bytes[b + pos + k] = static_cast<char>((v >> (8 * k)) & 0xFF);
-        };
-        put(12, p.money, 4);
-        put(16, p.deposit, 4);
-        put(24, p.properties, 1);
-        put(20, p.shares, 2);
-        put(28, p.total, 4);
-        put(44, p.salary, 2);
-        put(48, p.attack, 1);
-        put(0, p.cards, 1);
+        Put(bytes, b + 12, p.money, 4);
+        Put(bytes, b + 16, p.deposit, 4);
+        Put(bytes, b + 24, p.properties, 1);
+        Put(bytes, b + 20, p.shares, 2);
+        Put(bytes, b + 28, p.total, 4);
+        Put(bytes, b + 44, p.salary, 2);
+        Put(bytes, b + 48, p.attack, 1);
+        Put(bytes, b + 0, p.cards, 1);
+        b += 100;
     }
     return bytes;
-}
-
-void Put(QByteArray& bytes, int pos, std::int32_t v, int width) {
-    for (int k = 0; k < width; ++k) bytes[pos + k] = static_cast<char>((v >> (8 * k)) & 0xFF);
 }
 
 const Player kP0{123456, 50000, 5, 1200, 250000, 300, 45, 3};
@@ -96,6 +91,11 @@ protected:
     void PickTab(int index) {
         QTabBar* bar = m_form->TabControl1->TabBar();
         QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(index).center());
+    }
+    std::array<int, 5> BarPositions() const {
+        TForm1& f = *m_form;
+        return {f.VqScrollBar1->Position(), f.VqScrollBar2->Position(), f.VqScrollBar3->Position(),
+                f.VqScrollBar4->Position(), f.VqScrollBar5->Position()};
     }
     QString StatusText() const {
         return m_form->StatusBar1->findChild<QLabel*>("StatusPanel1")->text();
@@ -248,10 +248,7 @@ TEST_P(EditCheck, OutOfRangeShowsItsMessageThenZero) {
     TEdit* edits[] = {m_form->Edit1, m_form->Edit2, nullptr,      m_form->Edit4,
                       nullptr,       m_form->Edit6, m_form->Edit7};
     TEdit* edit = edits[c.edit - 1];
-    const std::array<int, 5> bars = {
-        m_form->VqScrollBar1->Position(), m_form->VqScrollBar2->Position(),
-        m_form->VqScrollBar3->Position(), m_form->VqScrollBar4->Position(),
-        m_form->VqScrollBar5->Position()};
+    const std::array<int, 5> bars = BarPositions();
     Type(edit, QString::fromUtf8(c.text));
     QTest::keyClick(edit, Qt::Key_Tab);
     ASSERT_EQ(TestUi().Messages.size(), 1u);
@@ -259,11 +256,7 @@ TEST_P(EditCheck, OutOfRangeShowsItsMessageThenZero) {
     EXPECT_EQ(TestUi().Messages[0].Caption, QStringLiteral("入力確認"));
     EXPECT_EQ(TestUi().Messages[0].Flags, unsigned{MB_OK | MB_ICONINFORMATION});
     EXPECT_EQ(edit->text(), QStringLiteral("0"));
-    const std::array<int, 5> after = {
-        m_form->VqScrollBar1->Position(), m_form->VqScrollBar2->Position(),
-        m_form->VqScrollBar3->Position(), m_form->VqScrollBar4->Position(),
-        m_form->VqScrollBar5->Position()};
-    EXPECT_EQ(after, bars);
+    EXPECT_EQ(BarPositions(), bars);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -365,11 +358,7 @@ TEST_F(EditorTest, MovingABarReplacesTheTypedText) {
     Open(m_save);
     m_form->VqScrollBar3->setFocus();
     QTest::keyClick(m_form->VqScrollBar3, Qt::Key_Home);
-    QTest::keyClick(m_form->VqScrollBar3, Qt::Key_PageDown);
-    QTest::keyClick(m_form->VqScrollBar3, Qt::Key_PageDown);
-    QTest::keyClick(m_form->VqScrollBar3, Qt::Key_PageDown);
-    QTest::keyClick(m_form->VqScrollBar3, Qt::Key_PageDown);
-    QTest::keyClick(m_form->VqScrollBar3, Qt::Key_PageDown);  // 500
+    for (int i = 0; i < 5; ++i) QTest::keyClick(m_form->VqScrollBar3, Qt::Key_PageDown);  // 500
     Type(m_form->Edit4, "12");
     m_form->VqScrollBar3->setFocus();
     QTest::keyClick(m_form->VqScrollBar3, Qt::Key_Right);
