@@ -1,4 +1,5 @@
 #include <QApplication>
+#include <csignal>
 #include <cstdio>
 
 #include "about/aboutres.h"
@@ -17,6 +18,9 @@ bool HasDisplay() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Past a file-size limit a write then fails and is reported like any
+    // other, instead of ending the program.
+    std::signal(SIGXFSZ, SIG_IGN);
     if (!HasDisplay()) {
         std::fprintf(stderr,
                      "robna_e: no display found; run it on a desktop, or without one as "

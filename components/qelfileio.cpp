@@ -1,8 +1,13 @@
 #include "components/qelfileio.h"
 
+#include "platform/safewrite.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <cstring>
 #include <limits>
 #include <new>
@@ -53,24 +58,57 @@ bool TQelFileDump::LoadFile() {
         return false;
     }
     m_image.swap(buffer);
+    Remember(file.handle());
     return true;
 }
 
 bool TQelFileDump::SaveFile() {
-    QSaveFile file(m_fileName);
-    // A folder that refuses the temporary file still lets a writable file be
-    // rewritten in place.
-    file.setDirectWriteFallback(true);
-    if (m_fileName.isEmpty() || QFileInfo(m_fileName).isDir() || !file.open(QIODevice::WriteOnly)) {
-        m_errMsg = kCreateFailed.arg(m_fileName);
-        return false;
+    switch (ReplaceFileContent(m_fileName, QByteArrayView(m_image))) {
+        case TWriteFault::None:
+            break;
+        case TWriteFault::BadName:
+        case TWriteFault::TargetIsFolder:
+        case TWriteFault::TargetReadOnly:
+        case TWriteFault::NoTemporary:
+            m_errMsg = kCreateFailed.arg(m_fileName);
+            return false;
+        case TWriteFault::NoRoom:
+        case TWriteFault::WriteFailed:
+        case TWriteFault::RenameFailed:
+            m_errMsg = kWriteError;
+            return false;
     }
-    if (file.write(m_image) != m_image.size() || !file.flush() || !file.commit()) {
-        file.cancelWriting();
-        m_errMsg = kWriteError;
-        return false;
-    }
+    const int fd = ::open(QFile::encodeName(m_fileName).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    Remember(fd);
+    if (fd >= 0) ::close(fd);
     return true;
+}
+
+void TQelFileDump::Remember(int fd) {
+    struct stat st {};
+    if (fd < 0 || ::fstat(fd, &st) != 0) {
+        m_onDisk = TDiskCopy();  // unknown: the next check finds the file changed
+        return;
+    }
+    m_onDisk.FileName = m_fileName;
+    m_onDisk.Size = st.st_size;
+    m_onDisk.ModifiedSec = st.st_mtim.tv_sec;
+    m_onDisk.ModifiedNsec = st.st_mtim.tv_nsec;
+    m_onDisk.Bytes = m_image;
+}
+
+bool TQelFileDump::FileChangedOnDisk() const {
+    const QByteArray name = QFile::encodeName(m_fileName);
+    if (name.isEmpty() || name.contains('\0')) return false;
+    struct stat st {};
+    if (::stat(name.constData(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    if (m_onDisk.FileName != m_fileName || m_onDisk.Size != st.st_size ||
+        m_onDisk.ModifiedSec != st.st_mtim.tv_sec || m_onDisk.ModifiedNsec != st.st_mtim.tv_nsec)
+        return true;
+    // Same size and time, yet the bytes may still have been rewritten.
+    QFile file(m_fileName);
+    if (!file.open(QIODevice::ReadOnly)) return true;
+    return file.readAll() != m_onDisk.Bytes;
 }
 
 std::uint32_t TQelFileDump::Read(std::int32_t pos, int width) const {

@@ -31,9 +31,14 @@ public:
     // Replaces the image by the file's content. All or nothing: on any
     // failure the image keeps what it held before.
     bool LoadFile();
-    // Replaces the file by the image. The file is swapped in whole, so a
-    // failed save leaves the previous file as it was.
+    // Replaces the file by the image (see ReplaceFileContent): as a rule in
+    // one step, so that a failed save leaves the previous file as it was.
     bool SaveFile();
+    // True when a file stands at FileName that is not the one this image was
+    // last loaded from or saved to: its size, modification time or bytes
+    // differ, or nothing has been loaded or saved under that name. A missing
+    // name or a folder is not such a file: a save would lose nothing there.
+    bool FileChangedOnDisk() const;
 
     std::int32_t GetSize() const { return static_cast<std::int32_t>(m_image.size()); }
 
@@ -51,8 +56,20 @@ private:
     std::uint32_t Read(std::int32_t pos, int width) const;
     void Write(std::uint32_t value, std::int32_t pos, int width);
 
+    // The file as last loaded or saved. The bytes share the image's buffer
+    // until the image is changed.
+    struct TDiskCopy {
+        QString FileName;
+        qint64 Size = -1;
+        qint64 ModifiedSec = 0;
+        qint64 ModifiedNsec = 0;
+        QByteArray Bytes;
+    };
+    void Remember(int fd);
+
     QString m_fileName;
     std::int32_t m_offset = 0;
     QString m_errMsg;
     QByteArray m_image;
+    TDiskCopy m_onDisk;
 };

@@ -141,6 +141,12 @@ void TForm1::Button1Click(TObject*) {
 void TForm1::Button2Click(TObject*) { ShowPlayer(m_currentPlayer); }
 
 void TForm1::Button3Click(TObject*) {
+    // The game may have saved meanwhile; the image would put older data over it.
+    if (QelFileDump1->FileChangedOnDisk() &&
+        Application().MessageBox(
+            QStringLiteral("読み込んだ後にファイルが変更されています。上書きしますか？"),
+            QStringLiteral("書き換え"), MB_YESNO | MB_ICONWARNING) != IDYES)
+        return;
     // The backup copies the very file that the write replaces.
     QelBackUpFile1->SetOrgFileName(Trim(QelFileDump1->FileName()));
     QelBackUpFile1->SetBackUpFileName(QString());

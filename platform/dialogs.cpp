@@ -31,6 +31,9 @@ int TQtUserInterface::MessageBox(QWidget* parent, const TMessageRequest& request
         case MB_ICONQUESTION:
             box.setIcon(QMessageBox::Question);
             break;
+        case MB_ICONWARNING:
+            box.setIcon(QMessageBox::Warning);
+            break;
         case MB_ICONINFORMATION:
             box.setIcon(QMessageBox::Information);
             break;

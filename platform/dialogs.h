@@ -13,6 +13,7 @@ enum MessageBoxFlags : unsigned {
     MB_YESNO = 0x04,
     MB_ICONSTOP = 0x10,
     MB_ICONQUESTION = 0x20,
+    MB_ICONWARNING = 0x30,
     MB_ICONINFORMATION = 0x40,
 };
 constexpr unsigned MB_BUTTONMASK = 0x0F;

@@ -1,5 +1,7 @@
 #include "platform/filecopy.h"
 
+#include "platform/safewrite.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -7,8 +9,6 @@
 #include <QByteArray>
 #include <QFile>
 #include <cerrno>
-#include <climits>
-#include <cstdlib>
 
 namespace {
 
@@ -19,60 +19,38 @@ bool Encode(const QString& path, QByteArray& bytes) {
     return !bytes.isEmpty() && !bytes.contains('\0');
 }
 
-// The folder part of a path, for the temporary file: "." for a bare name.
-QByteArray FolderOf(const QByteArray& path) {
-    const qsizetype slash = path.lastIndexOf('/');
-    if (slash < 0) return QByteArrayLiteral(".");
-    if (slash == 0) return QByteArrayLiteral("/");
-    return path.left(slash);
-}
-
-int CloseKeepingErrno(int fd) {
-    const int saved = errno;
-    const int rc = ::close(fd);
-    errno = saved;
-    return rc;
-}
-
-bool WriteAllBytes(int fd, const char* data, size_t size) {
-    while (size > 0) {
-        const ssize_t n = ::write(fd, data, size);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        data += n;
-        size -= static_cast<size_t>(n);
-    }
-    return true;
-}
-
-// Copies what is left of `in` to `out`; sets the fault when it stops short.
-bool CopyBytes(int in, int out, TCopyFault& fault) {
-    static constexpr size_t kChunk = 64 * 1024;
-    QByteArray buffer(kChunk, Qt::Uninitialized);
+// The whole source, read before the target is touched: a source that cannot
+// be read to its end then changes nothing, even where the target has to be
+// rewritten in place.
+bool ReadWhole(int fd, qint64 sizeHint, QByteArray& bytes) {
+    bytes.clear();
+    static constexpr qsizetype kChunk = 64 * 1024;
+    if (sizeHint > 0) bytes.reserve(qsizetype(sizeHint) + kChunk);
     for (;;) {
-        const ssize_t n = ::read(in, buffer.data(), kChunk);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            fault = TCopyFault::ReadFailed;
-            return false;
+        const qsizetype at = bytes.size();
+        bytes.resize(at + kChunk);
+        const ssize_t n = ::read(fd, bytes.data() + at, size_t(kChunk));
+        if (n < 0 && errno == EINTR) {
+            bytes.resize(at);
+            continue;
         }
-        if (n == 0) return true;
-        if (!WriteAllBytes(out, buffer.constData(), static_cast<size_t>(n))) {
-            fault = TCopyFault::WriteFailed;
-            return false;
-        }
+        bytes.resize(at + (n > 0 ? n : 0));
+        if (n <= 0) return n == 0;
     }
 }
 
-// Makes the rename itself durable. The target has its new content by now
-// whatever happens here, so a failure is not reported.
-void SyncFolder(const QByteArray& folder) {
-    const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return;
-    ::fsync(fd);
-    ::close(fd);
+TCopyFault FaultOf(TWriteFault fault) {
+    switch (fault) {
+        case TWriteFault::None: return TCopyFault::None;
+        case TWriteFault::BadName: return TCopyFault::BadName;
+        case TWriteFault::TargetIsFolder: return TCopyFault::TargetIsFolder;
+        case TWriteFault::TargetReadOnly: return TCopyFault::TargetReadOnly;
+        case TWriteFault::NoTemporary: return TCopyFault::NoTemporary;
+        case TWriteFault::NoRoom: return TCopyFault::NoRoom;
+        case TWriteFault::WriteFailed: return TCopyFault::WriteFailed;
+        case TWriteFault::RenameFailed: return TCopyFault::RenameFailed;
+    }
+    return TCopyFault::WriteFailed;
 }
 
 TCopyFault Copy(const QString& source, const QString& target) {
@@ -101,41 +79,16 @@ TCopyFault Copy(const QString& source, const QString& target) {
             ::close(in);
             return TCopyFault::TargetIsFolder;
         }
-        // Replacing the name of a link would cut it loose from its file;
-        // replace the file it points to instead.
-        struct stat linkStat {};
-        if (::lstat(dst.constData(), &linkStat) == 0 && S_ISLNK(linkStat.st_mode)) {
-            char resolved[PATH_MAX];
-            if (::realpath(dst.constData(), resolved) != nullptr) dst = QByteArray(resolved);
-        }
     }
 
-    const QByteArray folder = FolderOf(dst);
-    QByteArray tempPath = folder + (folder.endsWith('/') ? "" : "/") + ".qelcopy.XXXXXX";
-    const int out = ::mkostemp(tempPath.data(), O_CLOEXEC);
-    if (out < 0) {
-        ::close(in);
-        return TCopyFault::NoTemporary;
-    }
-
-    TCopyFault fault = TCopyFault::None;
-    if (CopyBytes(in, out, fault)) {
-        // Times last: every write before would move the modification time.
-        const struct timespec times[2] = {srcStat.st_atim, srcStat.st_mtim};
-        if (::fchmod(out, srcStat.st_mode & 07777) != 0 || ::futimens(out, times) != 0 ||
-            ::fsync(out) != 0)
-            fault = TCopyFault::WriteFailed;
-    }
+    QByteArray bytes;
+    const bool read = ReadWhole(in, srcStat.st_size, bytes);
     ::close(in);
-    if (CloseKeepingErrno(out) != 0 && fault == TCopyFault::None) fault = TCopyFault::WriteFailed;
-    if (fault == TCopyFault::None && ::rename(tempPath.constData(), dst.constData()) != 0)
-        fault = TCopyFault::RenameFailed;
-    if (fault != TCopyFault::None) {
-        ::unlink(tempPath.constData());
-        return fault;
-    }
-    SyncFolder(folder);
-    return TCopyFault::None;
+    if (!read) return TCopyFault::ReadFailed;
+    TWriteAttributes attributes;
+    attributes.Mode = srcStat.st_mode & 07777;
+    attributes.Times = TFileTimes{srcStat.st_atim, srcStat.st_mtim};
+    return FaultOf(ReplaceFileContent(target, bytes, attributes));
 }
 
 }  // namespace

@@ -10,20 +10,25 @@ enum class TCopyFault {
     SourceUnreadable,  // missing, not a regular file, or cannot be opened
     SameFile,          // source and target are one file, however spelled
     TargetIsFolder,
-    NoTemporary,  // the target's folder is missing or refuses a new file
+    TargetReadOnly,  // the target is there and this user may not write it
+    NoTemporary,     // the target's folder is missing, or refuses a new file
+                     // and the target cannot be rewritten in place
+    NoRoom,          // no room for the copy; nothing was changed
     ReadFailed,
     WriteFailed,  // writing, setting the attributes or flushing to disk
     RenameFailed,
 };
 
-// Copies source to target, replacing a target that exists. The bytes go to a
-// temporary file beside the target, reach the disk, and only then take the
-// target's name, so a failure leaves the previous target exactly as it was
-// and no partial or temporary file behind. The copy gets the source's
-// permission bits and access and modification times. A target that is a
-// symbolic link is written through: the file it points to is replaced.
-// Source and target being the same file (judged by device and inode) fails
-// without touching it.
+// Copies source to target, replacing a target that exists, by
+// ReplaceFileContent (platform/safewrite.h): as a rule the copy takes the
+// target's name in one step once it is on the disk, and a failure leaves the
+// previous target exactly as it was and nothing beside it; in a folder that
+// refuses new files a writable target is rewritten in place after its room
+// has been reserved. A target this user may not write is not replaced. The
+// copy gets the source's permission bits and access and modification times.
+// A target that is a symbolic link is written through: the file it points to
+// is replaced. Source and target being the same file (judged by device and
+// inode) fails without touching it.
 bool CopyFileReplacing(const QString& source, const QString& target, TCopyFault* fault = nullptr);
 
 enum class TDeleteResult {

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <QByteArrayView>
+#include <QString>
+#include <ctime>
+#include <optional>
+
+// Why a file was not replaced. Up to NoTemporary nothing was begun; NoRoom
+// too leaves everything as it was; the last two stopped during the write.
+enum class TWriteFault {
+    None,
+    BadName,         // empty, a NUL inside, or ending in "/"
+    TargetIsFolder,  //
+    TargetReadOnly,  // the file is there and this user may not write it
+    NoTemporary,     // the folder is missing, or refuses a new file and the
+                     // file cannot be rewritten in place safely
+    NoRoom,          // the disk or the file-size limit has no room for it
+    WriteFailed,     // writing, setting the attributes or flushing to disk
+    RenameFailed,
+};
+
+struct TFileTimes {
+    struct timespec Access;
+    struct timespec Modified;
+};
+
+struct TWriteAttributes {
+    // Permission bits. Without them the file keeps those it had; a new file
+    // gets 0666 less the umask.
+    std::optional<mode_t> Mode;
+    // Access and modification times. Without them, the time of the write.
+    std::optional<TFileTimes> Times;
+};
+
+// Replaces the whole content of a file, making it when it is missing.
+//
+// As a rule the content goes to an unnamed temporary file in the target's
+// folder (a named ".qelcopy.XXXXXX" one where the file system has no unnamed
+// files), reaches the disk, and then takes the target's name in one step; the
+// folder is synced so that the new name survives a power loss. Any failure
+// leaves the old file exactly as it was and nothing beside it. A process
+// killed meanwhile leaves nothing either, or, without unnamed files, a named
+// temporary that the next write in that folder removes.
+//
+// Where the folder refuses new files but the target is there and writable,
+// the target is rewritten in place, and only after room for the whole new
+// content has been reserved on the disk and the file-size limit allows it: a
+// full disk then fails before a byte changes. A file system that cannot
+// reserve room is not rewritten in place at all. A process killed during an
+// in-place rewrite can leave the file part old, part new.
+//
+// A target that is a symbolic link is written through: the file it points to
+// is replaced. A replaced file keeps its owner where the process may set it.
+TWriteFault ReplaceFileContent(const QString& target, QByteArrayView content,
+                               const TWriteAttributes& attributes = {});
