@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <QDir>
 #include <QFile>
 #include <QPointer>
@@ -439,3 +441,83 @@ TEST_F(EditorTest, ClosingStoresTheWindowsPlacement) {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&again));
     EXPECT_TRUE(QTest::qWaitFor([&] { return again.frameGeometry() == m_form->frameGeometry(); }));
 }
+
+// The game saved while the editor was open. A write asks first, so that the
+// older image does not silently go over the newer save and its backup.
+enum class Change { Rewritten, Touched, SameSizeAndTime };
+
+struct ChangeCase {
+    const char* Name;
+    Change Kind;
+};
+
+class ChangedOnDisk : public EditorTest, public ::testing::WithParamInterface<ChangeCase> {
+protected:
+    // Changes the save behind the editor's back; returns what it then holds.
+    QByteArray ChangeSave(Change kind) {
+        const QByteArray file = QFile::encodeName(m_save);
+        struct stat st {};
+        EXPECT_EQ(::stat(file.constData(), &st), 0);
+        const struct timespec before[2] = {st.st_atim, st.st_mtim};
+        QByteArray now = m_original;
+        switch (kind) {
+            case Change::Rewritten:
+                now = MakeSave({kP3, kP2, kP1, kP0}) + "longer";
+                WriteAll(m_save, now);
+                break;
+            case Change::Touched: {
+                const struct timespec later[2] = {{st.st_mtim.tv_sec + 60, 0},
+                                                  {st.st_mtim.tv_sec + 60, 0}};
+                EXPECT_EQ(::utimensat(AT_FDCWD, file.constData(), later, 0), 0);
+                break;
+            }
+            case Change::SameSizeAndTime:
+                Put(now, 128 + 12, 31337, 4);
+                WriteAll(m_save, now);
+                EXPECT_EQ(::utimensat(AT_FDCWD, file.constData(), before, 0), 0);
+                break;
+        }
+        return now;
+    }
+};
+
+TEST_P(ChangedOnDisk, WriteAsksAndNoWritesNothing) {
+    Open(m_save);
+    Type(m_form->Edit1, "777");
+    const QByteArray theirs = ChangeSave(GetParam().Kind);
+    TestUi().Clear();
+
+    TestUi().Answers.push_back(IDNO);
+    m_form->Button3->click();
+    ASSERT_EQ(TestUi().Messages.size(), 1u);
+    EXPECT_EQ(TestUi().Messages[0].Text,
+              QStringLiteral("読み込んだ後にファイルが変更されています。上書きしますか？"));
+    EXPECT_EQ(TestUi().Messages[0].Caption, QStringLiteral("書き換え"));
+    EXPECT_EQ(TestUi().Messages[0].Flags, unsigned{MB_YESNO | MB_ICONWARNING});
+    EXPECT_EQ(ReadAll(m_save), theirs);
+    EXPECT_FALSE(QFile::exists(m_backup)) << "No makes no backup either";
+
+    // Asked again, Yes: the write goes on as ever, the changed file backed up.
+    TestUi().Clear();
+    TestUi().Answers.push_back(IDYES);
+    m_form->Button3->click();
+    EXPECT_EQ(TestUi().Texts(),
+              QStringList({QStringLiteral("読み込んだ後にファイルが変更されています。上書きしますか？"),
+                           kWritten}));
+    EXPECT_EQ(ReadAll(m_backup), theirs);
+    QByteArray ours = m_original;
+    Put(ours, 128 + 12, 777, 4);
+    EXPECT_EQ(ReadAll(m_save), ours);
+
+    // The file is now the one written: the next write asks nothing.
+    TestUi().Clear();
+    m_form->Button3->click();
+    EXPECT_EQ(TestUi().Texts(), QStringList({kWritten}));
+    EXPECT_EQ(ReadAll(m_backup), ours);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ChangedOnDisk,
+                         ::testing::Values(ChangeCase{"Rewritten", Change::Rewritten},
+                                           ChangeCase{"Touched", Change::Touched},
+                                           ChangeCase{"SameSizeAndTime", Change::SameSizeAndTime}),
+                         [](const auto& info) { return std::string(info.param.Name); });

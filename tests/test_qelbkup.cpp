@@ -1,6 +1,10 @@
 #include "components/qelbkup.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QDirIterator>
@@ -9,8 +13,10 @@
 #include <QMetaProperty>
 #include <QPointer>
 #include <QTemporaryDir>
+#include <csignal>
 #include <ostream>
 
+#include "components/qelfileio.h"
 #include "platform/pathsplit.h"
 #include "support/testutil.h"
 
@@ -471,6 +477,103 @@ TEST_F(BackUpFiles, SuccessKeepsTheLastFailureText) {
     EXPECT_TRUE(b.Restore());
     EXPECT_TRUE(b.DeleteBackUp());
     EXPECT_EQ(b.ErrMsg(), kBackUpFailed);
+}
+
+TEST_F(BackUpFiles, KilledBackUpLeavesNoPartialCopy) {
+    WriteAll(P("robna.dat"), Pattern(1024 * 1024));
+    WriteAll(P("robna.BAK"), "earlier backup");
+    const int rc = RunInChild([&] {
+        // A file-size limit with its default action kills in the middle of the copy.
+        std::signal(SIGXFSZ, SIG_DFL);
+        struct rlimit rl {
+            64 * 1024, 64 * 1024
+        };
+        if (::setrlimit(RLIMIT_FSIZE, &rl) != 0) return 99;
+        TQelBackUpFile b;
+        b.SetOrgFileName(P("robna.dat"));
+        b.BackUp();
+        return 0;
+    });
+    EXPECT_EQ(rc, -1) << "the backup was to be killed";
+    EXPECT_EQ(ReadAll(P("robna.BAK")), "earlier backup");
+    // TearDown: and no temporary file beside them.
+}
+
+TEST_F(BackUpFiles, LaterBackUpRemovesTemporariesLeftBehind) {
+    WriteAll(P("robna.dat"), "main");
+    WriteAll(P(".qelcopy.a1B2c3"), Pattern(5000));  // a copy killed where no unnamed files are
+    TQelBackUpFile b;
+    b.SetOrgFileName(P("robna.dat"));
+    ASSERT_TRUE(b.BackUp());
+    EXPECT_EQ(ReadAll(P("robna.BAK")), "main");
+    // TearDown: the leftover is gone.
+}
+
+TEST_F(BackUpFiles, WriteProtectedBackUpStays) {
+    WriteAll(P("robna.dat"), "main");
+    WriteAll(P("robna.BAK"), "protected backup");
+    ASSERT_EQ(::chmod(QFile::encodeName(P("robna.BAK")).constData(), 0444), 0);
+    GiveToOrdinaryUser({m_root.path(), P("robna.dat"), P("robna.BAK")});
+    EXPECT_EQ(RunAsOrdinaryUser([&] {
+                  TQelBackUpFile b;
+                  b.SetOrgFileName(P("robna.dat"));
+                  if (b.BackUp()) return 1;
+                  return b.ErrMsg() == kBackUpFailed ? 0 : 2;
+              }),
+              0);
+    EXPECT_EQ(ReadAll(P("robna.BAK")), "protected backup");
+}
+
+// A folder that refuses new files, with a save and a backup its user may
+// write: the backup and then the save are rewritten in place, so the backup
+// holds the save as it was before the write.
+class ClosedFolder : public BackUpFiles {
+protected:
+    void SetUp() override {
+        BackUpFiles::SetUp();
+        WriteAll(P("robna.dat"), Pattern(3000));
+        WriteAll(P("robna.BAK"), "earlier backup");
+        GiveToOrdinaryUser({m_root.path(), P("robna.dat"), P("robna.BAK")});
+        ASSERT_EQ(::chmod(QFile::encodeName(m_root.path()).constData(), 0555), 0);
+    }
+    void TearDown() override {
+        BackUpFiles::TearDown();
+        ::chmod(QFile::encodeName(m_root.path()).constData(), 0755);  // so that it can go
+    }
+};
+
+TEST_F(ClosedFolder, BackUpThenSaveRewriteBothInPlace) {
+    EXPECT_EQ(RunAsOrdinaryUser([&] {
+                  TQelBackUpFile b;
+                  b.SetOrgFileName(P("robna.dat"));
+                  if (!b.BackUp()) return 1;
+                  TQelFileDump dump;
+                  dump.SetFileName(P("robna.dat"));
+                  if (!dump.LoadFile()) return 2;
+                  dump.SetByte(0xEE, 5000);
+                  return dump.SaveFile() ? 0 : 3;
+              }),
+              0);
+    EXPECT_EQ(ReadAll(P("robna.BAK")), Pattern(3000));
+    QByteArray saved = Pattern(3000) + QByteArray(2001, '\0');
+    saved[5000] = char(0xEE);
+    EXPECT_EQ(ReadAll(P("robna.dat")), saved);
+}
+
+TEST_F(ClosedFolder, FullDiskLeavesTheBackUpWhole) {
+    EXPECT_EQ(RunAsOrdinaryUser([&] {
+                  struct rlimit rl {
+                      1024, 1024
+                  };
+                  if (::setrlimit(RLIMIT_FSIZE, &rl) != 0) return 99;
+                  TQelBackUpFile b;
+                  b.SetOrgFileName(P("robna.dat"));
+                  if (b.BackUp()) return 1;
+                  return b.ErrMsg() == kBackUpFailed ? 0 : 2;
+              }),
+              0);
+    EXPECT_EQ(ReadAll(P("robna.BAK")), "earlier backup");
+    EXPECT_EQ(ReadAll(P("robna.dat")), Pattern(3000));
 }
 
 }  // namespace

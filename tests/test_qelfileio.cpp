@@ -1,13 +1,39 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <climits>
+#include <vector>
 
 #include "components/qelfileio.h"
 #include "testutil.h"
+
+// Every fsync of this program while a test watches a file: what was synced,
+// and what the watched file held at that moment.
+struct SyncSeen {
+    QByteArray Path;
+    QByteArray WatchedThen;
+};
+std::vector<SyncSeen>* g_syncs = nullptr;
+QString g_watched;
+
+extern "C" int fsync(int fd) {
+    if (g_syncs) {
+        char self[64];
+        std::snprintf(self, sizeof self, "/proc/self/fd/%d", fd);
+        char path[PATH_MAX];
+        const ssize_t n = ::readlink(self, path, sizeof path);
+        g_syncs->push_back({QByteArray(path, n > 0 ? n : 0), ReadAll(g_watched)});
+    }
+    return static_cast<int>(::syscall(SYS_fsync, fd));
+}
 
 namespace {
 
@@ -202,4 +228,125 @@ TEST_F(FileDumpTest, SaveKeepsPermissionsAndSymbolicLinks) {
     struct stat st {};
     ASSERT_EQ(::stat(QFile::encodeName(Path("target.dat")).constData(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0640u);
+}
+
+TEST_F(FileDumpTest, SaveSyncsTheFolderOnceTheNewFileHasTheName) {
+    Load(Pattern(100));
+    m_dump.SetByte(1, 0);
+    std::vector<SyncSeen> syncs;
+    g_watched = Path("in.dat");
+    g_syncs = &syncs;
+    const bool saved = m_dump.SaveFile();
+    g_syncs = nullptr;
+    ASSERT_TRUE(saved);
+    const QByteArray folder = QFile::encodeName(QDir(m_dir.path()).canonicalPath());
+    bool folderSynced = false;
+    for (const SyncSeen& s : syncs)
+        folderSynced |= s.Path == folder && s.WatchedThen == m_dump.Image();
+    EXPECT_TRUE(folderSynced) << "a power loss could bring back the old name";
+}
+
+// The folder refuses new files, the save is writable: it is rewritten in
+// place, but never left half written.
+class ClosedFolderSave : public FileDumpTest {
+protected:
+    void SetUp() override {
+        FileDumpTest::SetUp();
+        WriteAll(Path("save.dat"), Pattern(2000));
+        GiveToOrdinaryUser({m_dir.path(), Path("save.dat")});
+        ASSERT_EQ(::chmod(QFile::encodeName(m_dir.path()).constData(), 0555), 0);
+    }
+    void TearDown() override { ::chmod(QFile::encodeName(m_dir.path()).constData(), 0755); }
+    // Loads the save, makes it 10000 bytes long and saves it, under a limit
+    // of the file size when one is given; 0 when the save did as expected.
+    int SaveLonger(rlim_t limit, bool expectSaved) {
+        return RunAsOrdinaryUser([=, this] {
+            if (limit) {
+                struct rlimit rl {
+                    limit, limit
+                };
+                if (::setrlimit(RLIMIT_FSIZE, &rl) != 0) return 99;
+            }
+            TQelFileDump dump;
+            dump.SetFileName(Path("save.dat"));
+            if (!dump.LoadFile()) return 2;
+            dump.SetByte(7, 9999);
+            if (dump.SaveFile() != expectSaved) return 3;
+            return expectSaved || dump.ErrMsg() == kWriteError ? 0 : 4;
+        });
+    }
+};
+
+TEST_F(ClosedFolderSave, IsRewrittenInPlace) {
+    EXPECT_EQ(SaveLonger(0, true), 0);
+    QByteArray expected = Pattern(2000) + QByteArray(8000, '\0');
+    expected[9999] = 7;
+    EXPECT_EQ(ReadAll(Path("save.dat")), expected);
+    EXPECT_EQ(Entries(), QStringList({"save.dat"}));
+}
+
+TEST_F(ClosedFolderSave, FullDiskFailsBeforeAByteChanges) {
+    EXPECT_EQ(SaveLonger(4096, false), 0);
+    EXPECT_EQ(ReadAll(Path("save.dat")), Pattern(2000));
+}
+
+TEST_F(FileDumpTest, WriteProtectedSaveIsNotReplaced) {
+    WriteAll(Path("save.dat"), Pattern(50));
+    ASSERT_EQ(::chmod(QFile::encodeName(Path("save.dat")).constData(), 0444), 0);
+    GiveToOrdinaryUser({m_dir.path(), Path("save.dat")});
+    EXPECT_EQ(RunAsOrdinaryUser([&] {
+                  TQelFileDump dump;
+                  dump.SetFileName(Path("save.dat"));
+                  if (!dump.LoadFile()) return 2;
+                  if (dump.SaveFile()) return 3;
+                  return dump.ErrMsg() == kCreateFailed.arg(Path("save.dat")) ? 0 : 4;
+              }),
+              0);
+    EXPECT_EQ(ReadAll(Path("save.dat")), Pattern(50));
+}
+
+// Whether the file at FileName is still the one last loaded or saved.
+TEST_F(FileDumpTest, TellsAFileChangedSinceItWasLoadedOrSaved) {
+    const QString save = Path("save.dat");
+    const QByteArray file = QFile::encodeName(save);
+    WriteAll(save, Pattern(300));
+    m_dump.SetFileName(save);
+    EXPECT_TRUE(m_dump.FileChangedOnDisk()) << "never loaded: not known to be the same";
+    ASSERT_TRUE(m_dump.LoadFile());
+    EXPECT_FALSE(m_dump.FileChangedOnDisk());
+    m_dump.SetByte(1, 0);  // the image's own changes are not the file's
+    EXPECT_FALSE(m_dump.FileChangedOnDisk());
+
+    struct stat st {};
+    ASSERT_EQ(::stat(file.constData(), &st), 0);
+    const struct timespec loadedTimes[2] = {st.st_atim, st.st_mtim};
+    const struct timespec later[2] = {{st.st_mtim.tv_sec + 5, 0}, {st.st_mtim.tv_sec + 5, 0}};
+
+    // Only the time; the same size and time with other bytes; another size.
+    ASSERT_EQ(::utimensat(AT_FDCWD, file.constData(), later, 0), 0);
+    EXPECT_TRUE(m_dump.FileChangedOnDisk());
+    QByteArray other = Pattern(300);
+    other[299] = 'x';
+    WriteAll(save, other);
+    ASSERT_EQ(::utimensat(AT_FDCWD, file.constData(), loadedTimes, 0), 0);
+    EXPECT_TRUE(m_dump.FileChangedOnDisk());
+    WriteAll(save, Pattern(301));
+    ASSERT_EQ(::utimensat(AT_FDCWD, file.constData(), loadedTimes, 0), 0);
+    EXPECT_TRUE(m_dump.FileChangedOnDisk());
+
+    // A save makes the written file the known one again.
+    ASSERT_TRUE(m_dump.SaveFile());
+    EXPECT_FALSE(m_dump.FileChangedOnDisk());
+
+    // Nothing to lose: no file at the name, or a folder.
+    ASSERT_TRUE(QFile::remove(save));
+    EXPECT_FALSE(m_dump.FileChangedOnDisk());
+    ASSERT_TRUE(QDir().mkdir(save));
+    EXPECT_FALSE(m_dump.FileChangedOnDisk());
+    ASSERT_TRUE(QDir().rmdir(save));
+
+    // Another name than the one loaded is not known either.
+    WriteAll(Path("other.dat"), m_dump.Image());
+    m_dump.SetFileName(Path("other.dat"));
+    EXPECT_TRUE(m_dump.FileChangedOnDisk());
 }

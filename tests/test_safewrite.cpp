@@ -1,0 +1,232 @@
+#include "platform/safewrite.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/file.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <csignal>
+#include <cstring>
+
+#include "support/testutil.h"
+
+namespace {
+
+QByteArray E(const QString& path) { return QFile::encodeName(path); }
+
+struct stat StatOf(const QString& path) {
+    struct stat st {};
+    EXPECT_EQ(::stat(E(path).constData(), &st), 0) << path.toStdString();
+    return st;
+}
+
+class SafeWrite : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(m_root.isValid()); }
+    void TearDown() override { ::chmod(E(m_root.path()).constData(), 0755); }  // so that it can go
+    QString P(const QString& name) const { return m_root.filePath(name); }
+    QStringList Entries() const {
+        return QDir(m_root.path())
+            .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                       QDir::Name);
+    }
+    // A folder that refuses new files, holding a save that its user may
+    // write, all of it that user's.
+    void MakeClosedFolder(const QByteArray& content) {
+        WriteAll(P("save.dat"), content);
+        ASSERT_EQ(::chmod(E(P("save.dat")).constData(), 0644), 0);
+        GiveToOrdinaryUser({m_root.path(), P("save.dat")});
+        ASSERT_EQ(::chmod(E(m_root.path()).constData(), 0555), 0);
+    }
+
+    QTemporaryDir m_root;
+};
+
+TEST_F(SafeWrite, NewFileGetsTheUmaskModeAndNothingElseAppears) {
+    const mode_t mask = ::umask(027);
+    const TWriteFault fault = ReplaceFileContent(P("new.dat"), Pattern(5000));
+    ::umask(mask);
+    ASSERT_EQ(fault, TWriteFault::None);
+    EXPECT_EQ(ReadAll(P("new.dat")), Pattern(5000));
+    EXPECT_EQ(StatOf(P("new.dat")).st_mode & 07777, 0640u);
+    EXPECT_EQ(Entries(), QStringList({"new.dat"}));
+}
+
+TEST_F(SafeWrite, ReplacedFileKeepsItsModeAndOwner) {
+    WriteAll(P("save.dat"), Pattern(9000));
+    ASSERT_EQ(::chmod(E(P("save.dat")).constData(), 0604), 0);
+    GiveToOrdinaryUser({P("save.dat")});
+    const struct stat before = StatOf(P("save.dat"));
+
+    ASSERT_EQ(ReplaceFileContent(P("save.dat"), "short"), TWriteFault::None);
+    const struct stat after = StatOf(P("save.dat"));
+    EXPECT_EQ(ReadAll(P("save.dat")), "short");
+    EXPECT_NE(after.st_ino, before.st_ino) << "a new file took the name";
+    EXPECT_EQ(after.st_mode & 07777, 0604u);
+    EXPECT_EQ(after.st_uid, before.st_uid);
+    EXPECT_EQ(after.st_gid, before.st_gid);
+    EXPECT_EQ(Entries(), QStringList({"save.dat"}));
+}
+
+TEST_F(SafeWrite, ProtectedTargetIsNotReplaced) {
+    WriteAll(P("save.dat"), "protected");
+    ASSERT_EQ(::chmod(E(P("save.dat")).constData(), 0444), 0);
+    GiveToOrdinaryUser({m_root.path(), P("save.dat")});
+    EXPECT_EQ(RunAsOrdinaryUser([&] {
+                  return int(ReplaceFileContent(P("save.dat"), "new content"));
+              }),
+              int(TWriteFault::TargetReadOnly));
+    EXPECT_EQ(ReadAll(P("save.dat")), "protected");
+    EXPECT_EQ(Entries(), QStringList({"save.dat"}));
+}
+
+// A folder that refuses new files: the file is rewritten where it lies, to
+// its new length whether that is longer or shorter.
+TEST_F(SafeWrite, ClosedFolderRewritesInPlace) {
+    MakeClosedFolder(Pattern(3000));
+    const ino_t inode = StatOf(P("save.dat")).st_ino;
+    for (const QByteArray& content : {Pattern(7000), QByteArray("shorter"), QByteArray()}) {
+        EXPECT_EQ(RunAsOrdinaryUser([&] {
+                      return int(ReplaceFileContent(P("save.dat"), content));
+                  }),
+                  int(TWriteFault::None));
+        EXPECT_EQ(ReadAll(P("save.dat")), content);
+        EXPECT_EQ(StatOf(P("save.dat")).st_ino, inode);
+    }
+
+    // Given attributes are set too, where the user owns the file.
+    TWriteAttributes attributes;
+    attributes.Mode = 0600;
+    attributes.Times = TFileTimes{{981173045, 111}, {981173106, 123456789}};
+    EXPECT_EQ(RunAsOrdinaryUser([&] {
+                  return int(ReplaceFileContent(P("save.dat"), "x", attributes));
+              }),
+              int(TWriteFault::None));
+    const struct stat st = StatOf(P("save.dat"));
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+    EXPECT_EQ(st.st_mtim.tv_sec, 981173106);
+    EXPECT_EQ(st.st_mtim.tv_nsec, 123456789);
+    EXPECT_EQ(Entries(), QStringList({"save.dat"}));
+}
+
+TEST_F(SafeWrite, ClosedFolderWithoutTheFileMakesNothing) {
+    MakeClosedFolder("x");
+    EXPECT_EQ(RunAsOrdinaryUser([&] { return int(ReplaceFileContent(P("new.dat"), "new")); }),
+              int(TWriteFault::NoTemporary));
+    EXPECT_EQ(Entries(), QStringList({"save.dat"}));
+}
+
+TEST_F(SafeWrite, InPlaceRewritePastTheFileSizeLimitChangesNothing) {
+    MakeClosedFolder(Pattern(2000));
+    EXPECT_EQ(RunAsOrdinaryUser([&] {
+                  // Without the signal ignored: a write past the limit would kill.
+                  struct rlimit rl {
+                      4096, 4096
+                  };
+                  if (::setrlimit(RLIMIT_FSIZE, &rl) != 0) return 99;
+                  return int(ReplaceFileContent(P("save.dat"), Pattern(10000)));
+              }),
+              int(TWriteFault::NoRoom));
+    EXPECT_EQ(ReadAll(P("save.dat")), Pattern(2000));
+}
+
+// A real full disk, and one that cannot reserve room at all: both leave the
+// file byte for byte as it was. The check runs in the child, which alone
+// sees the small file system.
+struct SmallDiskCase {
+    const char* Name;
+    const char* Type;
+    TWriteFault Fault;
+};
+
+void PrintTo(const SmallDiskCase& c, std::ostream* os) { *os << c.Name; }
+
+class SmallDisk : public SafeWrite, public ::testing::WithParamInterface<SmallDiskCase> {};
+
+TEST_P(SmallDisk, InPlaceRewriteChangesNothing) {
+    const SmallDiskCase& c = GetParam();
+    const QString folder = P("disk");
+    ASSERT_TRUE(QDir().mkdir(folder));
+    GiveToOrdinaryUser({m_root.path()});
+    const QString save = folder + "/save.dat";
+    const int rc = RunOnSmallDisk(folder, c.Type, 256 * 1024, [&] {
+        QFile f(save);
+        if (!f.open(QIODevice::WriteOnly) || f.write(Pattern(100 * 1024)) != 100 * 1024) return 90;
+        f.close();
+        // Fill what is left, so that no more room is to be had.
+        QFile fill(folder + "/fill");
+        if (!fill.open(QIODevice::WriteOnly)) return 91;
+        if (std::strcmp(c.Type, "tmpfs") == 0) {
+            const QByteArray block(4096, 'f');
+            while (fill.write(block) == block.size() && fill.flush()) {
+            }
+        }
+        fill.close();
+        if (::chown(E(folder).constData(), OrdinaryUid(), OrdinaryGid()) != 0 ||
+            ::chown(E(save).constData(), OrdinaryUid(), OrdinaryGid()) != 0 ||
+            ::chmod(E(folder).constData(), 0555) != 0 || !BecomeOrdinaryUser())
+            return 92;
+        const TWriteFault fault = ReplaceFileContent(save, Pattern(200 * 1024 + 1));
+        if (fault != c.Fault) return 10 + int(fault);
+        return ReadAll(save) == Pattern(100 * 1024) ? 0 : 93;
+    });
+    if (rc == kNoSmallDisk) GTEST_SKIP() << "no private mounts allowed here";
+    EXPECT_EQ(rc, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, SmallDisk,
+                         ::testing::Values(SmallDiskCase{"Full", "tmpfs", TWriteFault::NoRoom},
+                                           SmallDiskCase{"NoReservation", "ramfs",
+                                                         TWriteFault::NoTemporary}),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+TEST_F(SafeWrite, KilledWriterLeavesNothingBehind) {
+    WriteAll(P("save.dat"), Pattern(100));
+    const int rc = RunInChild([&] {
+        // The default action of the signal: the write past the limit kills.
+        std::signal(SIGXFSZ, SIG_DFL);
+        struct rlimit rl {
+            8192, 8192
+        };
+        if (::setrlimit(RLIMIT_FSIZE, &rl) != 0) return 99;
+        ReplaceFileContent(P("save.dat"), Pattern(1024 * 1024));
+        return 0;
+    });
+    EXPECT_EQ(rc, -1) << "the writer was to be killed";
+    EXPECT_EQ(ReadAll(P("save.dat")), Pattern(100));
+    EXPECT_EQ(Entries(), QStringList({"save.dat"}));
+}
+
+TEST_F(SafeWrite, RemovesOnlyTemporariesThatNobodyHolds) {
+    // As a killed writer leaves them where there are no unnamed files.
+    WriteAll(P(".qelcopy.Stale1"), Pattern(4000));
+    WriteAll(P(".qelcopy.Held22"), "in use");
+    WriteAll(P(".qelcopy.toolong"), "not ours");
+    WriteAll(P(".qelcopy.a-b_c1"), "not ours");
+    ASSERT_TRUE(QDir(m_root.path()).mkdir(".qelcopy.Dir333"));
+    QStringList kept = {".qelcopy.Dir333", ".qelcopy.Held22", ".qelcopy.a-b_c1",
+                        ".qelcopy.toolong", "save.dat"};
+    if (::geteuid() == 0) {
+        WriteAll(P(".qelcopy.Other4"), "another user's");
+        GiveToOrdinaryUser({P(".qelcopy.Other4")});
+        kept << ".qelcopy.Other4";
+    }
+    const int held = ::open(E(P(".qelcopy.Held22")).constData(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+
+    ASSERT_EQ(ReplaceFileContent(P("save.dat"), "saved"), TWriteFault::None);
+    ::close(held);
+    QStringList entries = Entries();
+    entries.sort();
+    kept.sort();
+    EXPECT_EQ(entries, kept);
+    EXPECT_EQ(ReadAll(P("save.dat")), "saved");
+}
+
+}  // namespace
