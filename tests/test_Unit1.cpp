@@ -451,6 +451,8 @@ struct ChangeCase {
     Change Kind;
 };
 
+void PrintTo(const ChangeCase& c, std::ostream* os) { *os << c.Name; }
+
 class ChangedOnDisk : public EditorTest, public ::testing::WithParamInterface<ChangeCase> {
 protected:
     // Changes the save behind the editor's back; returns what it then holds.
