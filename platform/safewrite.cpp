@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/resource.h>
+#include <sys/statfs.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -188,6 +189,17 @@ bool SetAttributes(int fd, const TWriteAttributes& attributes, const struct stat
     return true;
 }
 
+// File systems that write every changed block anew: a reservation does not
+// cover an overwrite there, so even a rewrite of the same length can run out
+// of room halfway.
+bool CopiesOnWrite(int fd) {
+    struct statfs fs {};
+    if (::fstatfs(fd, &fs) != 0) return true;
+    constexpr unsigned long kBtrfs = 0x9123683E, kZfs = 0x2FC12FC1, kBcachefs = 0xCA451A4E;
+    const auto type = static_cast<unsigned long>(fs.f_type);
+    return type == kBtrfs || type == kZfs || type == kBcachefs;
+}
+
 // The folder refuses new files, so the file is overwritten where it lies.
 // Whatever can fail for want of room fails before the first byte changes.
 TWriteFault RewriteInPlace(const QByteArray& target, QByteArrayView content,
@@ -195,7 +207,8 @@ TWriteFault RewriteInPlace(const QByteArray& target, QByteArrayView content,
     const TFd fd(::open(target.constData(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     if (fd.Get() < 0) return TWriteFault::NoTemporary;
     struct stat st {};
-    if (::fstat(fd.Get(), &st) != 0 || !S_ISREG(st.st_mode)) return TWriteFault::NoTemporary;
+    if (::fstat(fd.Get(), &st) != 0 || !S_ISREG(st.st_mode) || CopiesOnWrite(fd.Get()))
+        return TWriteFault::NoTemporary;
 
     // Not every file system's reservation looks at the file-size limit.
     struct rlimit limit {};

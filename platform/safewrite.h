@@ -48,8 +48,9 @@ struct TWriteAttributes {
 // the target is rewritten in place, and only after room for the whole new
 // content has been reserved on the disk and the file-size limit allows it: a
 // full disk then fails before a byte changes. A file system that cannot
-// reserve room is not rewritten in place at all. A process killed during an
-// in-place rewrite can leave the file part old, part new.
+// reserve room, or that writes every changed block anew, is not rewritten in
+// place at all. A process killed during an in-place rewrite can leave the
+// file part old, part new.
 //
 // A target that is a symbolic link is written through: the file it points to
 // is replaced. A replaced file keeps its owner where the process may set it.
