@@ -2,9 +2,7 @@
 
 #include "platform/safewrite.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <QFile>
 #include <QFileInfo>
@@ -58,7 +56,8 @@ bool TQelFileDump::LoadFile() {
         return false;
     }
     m_image.swap(buffer);
-    Remember(file.handle());
+    struct stat st {};
+    Remember(::fstat(file.handle(), &st) == 0 ? &st : nullptr);
     return true;
 }
 
@@ -78,22 +77,20 @@ bool TQelFileDump::SaveFile() {
             m_errMsg = kWriteError;
             return false;
     }
-    const int fd = ::open(QFile::encodeName(m_fileName).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    Remember(fd);
-    if (fd >= 0) ::close(fd);
+    struct stat st {};
+    Remember(::stat(QFile::encodeName(m_fileName).constData(), &st) == 0 ? &st : nullptr);
     return true;
 }
 
-void TQelFileDump::Remember(int fd) {
-    struct stat st {};
-    if (fd < 0 || ::fstat(fd, &st) != 0) {
+void TQelFileDump::Remember(const struct stat* st) {
+    if (!st) {
         m_onDisk = TDiskCopy();  // unknown: the next check finds the file changed
         return;
     }
     m_onDisk.FileName = m_fileName;
-    m_onDisk.Size = st.st_size;
-    m_onDisk.ModifiedSec = st.st_mtim.tv_sec;
-    m_onDisk.ModifiedNsec = st.st_mtim.tv_nsec;
+    m_onDisk.Size = st->st_size;
+    m_onDisk.ModifiedSec = st->st_mtim.tv_sec;
+    m_onDisk.ModifiedNsec = st->st_mtim.tv_nsec;
     m_onDisk.Bytes = m_image;
 }
 

@@ -7,6 +7,8 @@
 
 #include "platform/sysutils.h"
 
+struct stat;
+
 // The whole of one file held in memory, loaded and saved in one piece, with
 // little-endian reads and writes at positions counted from a movable base.
 // It knows nothing of what the bytes mean. No failure leaves it: results say
@@ -65,7 +67,8 @@ private:
         qint64 ModifiedNsec = 0;
         QByteArray Bytes;
     };
-    void Remember(int fd);
+    // What stat(2) said of the file just loaded or saved; null: unknown.
+    void Remember(const struct stat* st);
 
     QString m_fileName;
     std::int32_t m_offset = 0;

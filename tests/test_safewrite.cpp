@@ -2,7 +2,11 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
 #include <sys/file.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -11,6 +15,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <csignal>
+#include <cstddef>
 #include <cstring>
 
 #include "support/testutil.h"
@@ -23,6 +28,25 @@ struct stat StatOf(const QString& path) {
     struct stat st {};
     EXPECT_EQ(::stat(E(path).constData(), &st), 0) << path.toStdString();
     return st;
+}
+
+// Makes the calling process's file systems look as if they had no unnamed
+// files, as some have not: opening one fails as it does there. Only ever
+// call it in a child.
+bool WithoutUnnamedFiles() {
+    struct sock_filter filter[] = {
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(struct seccomp_data, nr)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_openat, 0, 3),
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(struct seccomp_data, args[2])),
+        BPF_JUMP(BPF_JMP | BPF_JSET | BPF_K, O_TMPFILE & ~O_DIRECTORY, 0, 1),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EOPNOTSUPP),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+    };
+    struct sock_fprog program {
+        static_cast<unsigned short>(sizeof filter / sizeof filter[0]), filter
+    };
+    return ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
+           ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
 }
 
 class SafeWrite : public ::testing::Test {
@@ -200,6 +224,36 @@ TEST_F(SafeWrite, KilledWriterLeavesNothingBehind) {
     EXPECT_EQ(rc, -1) << "the writer was to be killed";
     EXPECT_EQ(ReadAll(P("save.dat")), Pattern(100));
     EXPECT_EQ(Entries(), QStringList({"save.dat"}));
+}
+
+TEST_F(SafeWrite, WithoutUnnamedFilesANamedTemporaryServesAndGoes) {
+    WriteAll(P("save.dat"), Pattern(100));
+    EXPECT_EQ(RunInChild([&] {
+                  if (!WithoutUnnamedFiles()) return 99;
+                  return int(ReplaceFileContent(P("save.dat"), Pattern(70000)));
+              }),
+              int(TWriteFault::None));
+    EXPECT_EQ(ReadAll(P("save.dat")), Pattern(70000));
+    EXPECT_EQ(Entries(), QStringList({"save.dat"}));
+
+    // Killed while writing it, the temporary stays until the next write there.
+    EXPECT_EQ(RunInChild([&] {
+                  if (!WithoutUnnamedFiles()) return 99;
+                  std::signal(SIGXFSZ, SIG_DFL);
+                  struct rlimit rl {
+                      8192, 8192
+                  };
+                  if (::setrlimit(RLIMIT_FSIZE, &rl) != 0) return 98;
+                  ReplaceFileContent(P("save.dat"), Pattern(1024 * 1024));
+                  return 0;
+              }),
+              -1);
+    const QStringList left = Entries();
+    ASSERT_EQ(left.size(), 2) << left.join(' ').toStdString();
+    EXPECT_TRUE(left[0].startsWith(".qelcopy.")) << left[0].toStdString();
+    ASSERT_EQ(ReplaceFileContent(P("save.dat"), "next"), TWriteFault::None);
+    EXPECT_EQ(Entries(), QStringList({"save.dat"}));
+    EXPECT_EQ(ReadAll(P("save.dat")), "next");
 }
 
 TEST_F(SafeWrite, RemovesOnlyTemporariesThatNobodyHolds) {
