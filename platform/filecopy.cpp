@@ -41,14 +41,22 @@ bool ReadWhole(int fd, qint64 sizeHint, QByteArray& bytes) {
 
 TCopyFault FaultOf(TWriteFault fault) {
     switch (fault) {
-        case TWriteFault::None: return TCopyFault::None;
-        case TWriteFault::BadName: return TCopyFault::BadName;
-        case TWriteFault::TargetIsFolder: return TCopyFault::TargetIsFolder;
-        case TWriteFault::TargetReadOnly: return TCopyFault::TargetReadOnly;
-        case TWriteFault::NoTemporary: return TCopyFault::NoTemporary;
-        case TWriteFault::NoRoom: return TCopyFault::NoRoom;
-        case TWriteFault::WriteFailed: return TCopyFault::WriteFailed;
-        case TWriteFault::RenameFailed: return TCopyFault::RenameFailed;
+        case TWriteFault::None:
+            return TCopyFault::None;
+        case TWriteFault::BadName:
+            return TCopyFault::BadName;
+        case TWriteFault::TargetIsFolder:
+            return TCopyFault::TargetIsFolder;
+        case TWriteFault::TargetReadOnly:
+            return TCopyFault::TargetReadOnly;
+        case TWriteFault::NoTemporary:
+            return TCopyFault::NoTemporary;
+        case TWriteFault::NoRoom:
+            return TCopyFault::NoRoom;
+        case TWriteFault::WriteFailed:
+            return TCopyFault::WriteFailed;
+        case TWriteFault::RenameFailed:
+            return TCopyFault::RenameFailed;
     }
     return TCopyFault::WriteFailed;
 }

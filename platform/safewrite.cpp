@@ -4,8 +4,8 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/resource.h>
-#include <sys/statfs.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <unistd.h>
 
 #include <QByteArray>
@@ -221,7 +221,7 @@ TWriteFault RewriteInPlace(const QByteArray& target, QByteArrayView content,
     if (content.size() > 0 &&
         ::fallocate(fd.Get(), FALLOC_FL_KEEP_SIZE, 0, off_t(content.size())) != 0) {
         return (errno == EOPNOTSUPP || errno == ENOSYS) ? TWriteFault::NoTemporary
-                                                         : TWriteFault::NoRoom;
+                                                        : TWriteFault::NoRoom;
     }
 
     if (!PwriteAll(fd.Get(), content) || ::ftruncate(fd.Get(), off_t(content.size())) != 0)
@@ -271,8 +271,8 @@ TWriteFault ReplaceFileContent(const QString& target, QByteArrayView content,
         if (!tempName.isEmpty()) ::unlink(tempName.constData());
         return fault;
     };
-    if (!PwriteAll(fd.Get(), content) || !SetAttributes(fd.Get(), attributes, exists ? &old : nullptr) ||
-        ::fsync(fd.Get()) != 0)
+    if (!PwriteAll(fd.Get(), content) ||
+        !SetAttributes(fd.Get(), attributes, exists ? &old : nullptr) || ::fsync(fd.Get()) != 0)
         return discard(TWriteFault::WriteFailed);
     if (tempName.isEmpty() && !LinkTemporary(fd.Get(), folder, tempName))
         return discard(TWriteFault::RenameFailed);

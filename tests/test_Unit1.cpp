@@ -503,9 +503,10 @@ TEST_P(ChangedOnDisk, WriteAsksAndNoWritesNothing) {
     TestUi().Clear();
     TestUi().Answers.push_back(IDYES);
     m_form->Button3->click();
-    EXPECT_EQ(TestUi().Texts(),
-              QStringList({QStringLiteral("読み込んだ後にファイルが変更されています。上書きしますか？"),
-                           kWritten}));
+    EXPECT_EQ(
+        TestUi().Texts(),
+        QStringList({QStringLiteral("読み込んだ後にファイルが変更されています。上書きしますか？"),
+                     kWritten}));
     EXPECT_EQ(ReadAll(m_backup), theirs);
     QByteArray ours = m_original;
     Put(ours, 128 + 12, 777, 4);

@@ -6,9 +6,9 @@
 #include <linux/seccomp.h>
 #include <sys/file.h>
 #include <sys/prctl.h>
-#include <sys/syscall.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <QDir>
@@ -101,10 +101,9 @@ TEST_F(SafeWrite, ProtectedTargetIsNotReplaced) {
     WriteAll(P("save.dat"), "protected");
     ASSERT_EQ(::chmod(E(P("save.dat")).constData(), 0444), 0);
     GiveToOrdinaryUser({m_root.path(), P("save.dat")});
-    EXPECT_EQ(RunAsOrdinaryUser([&] {
-                  return int(ReplaceFileContent(P("save.dat"), "new content"));
-              }),
-              int(TWriteFault::TargetReadOnly));
+    EXPECT_EQ(
+        RunAsOrdinaryUser([&] { return int(ReplaceFileContent(P("save.dat"), "new content")); }),
+        int(TWriteFault::TargetReadOnly));
     EXPECT_EQ(ReadAll(P("save.dat")), "protected");
     EXPECT_EQ(Entries(), QStringList({"save.dat"}));
 }
@@ -115,10 +114,9 @@ TEST_F(SafeWrite, ClosedFolderRewritesInPlace) {
     MakeClosedFolder(Pattern(3000));
     const ino_t inode = StatOf(P("save.dat")).st_ino;
     for (const QByteArray& content : {Pattern(7000), QByteArray("shorter"), QByteArray()}) {
-        EXPECT_EQ(RunAsOrdinaryUser([&] {
-                      return int(ReplaceFileContent(P("save.dat"), content));
-                  }),
-                  int(TWriteFault::None));
+        EXPECT_EQ(
+            RunAsOrdinaryUser([&] { return int(ReplaceFileContent(P("save.dat"), content)); }),
+            int(TWriteFault::None));
         EXPECT_EQ(ReadAll(P("save.dat")), content);
         EXPECT_EQ(StatOf(P("save.dat")).st_ino, inode);
     }
@@ -127,10 +125,9 @@ TEST_F(SafeWrite, ClosedFolderRewritesInPlace) {
     TWriteAttributes attributes;
     attributes.Mode = 0600;
     attributes.Times = TFileTimes{{981173045, 111}, {981173106, 123456789}};
-    EXPECT_EQ(RunAsOrdinaryUser([&] {
-                  return int(ReplaceFileContent(P("save.dat"), "x", attributes));
-              }),
-              int(TWriteFault::None));
+    EXPECT_EQ(
+        RunAsOrdinaryUser([&] { return int(ReplaceFileContent(P("save.dat"), "x", attributes)); }),
+        int(TWriteFault::None));
     const struct stat st = StatOf(P("save.dat"));
     EXPECT_EQ(st.st_mode & 07777, 0600u);
     EXPECT_EQ(st.st_mtim.tv_sec, 981173106);
@@ -263,8 +260,8 @@ TEST_F(SafeWrite, RemovesOnlyTemporariesThatNobodyHolds) {
     WriteAll(P(".qelcopy.toolong"), "not ours");
     WriteAll(P(".qelcopy.a-b_c1"), "not ours");
     ASSERT_TRUE(QDir(m_root.path()).mkdir(".qelcopy.Dir333"));
-    QStringList kept = {".qelcopy.Dir333", ".qelcopy.Held22", ".qelcopy.a-b_c1",
-                        ".qelcopy.toolong", "save.dat"};
+    QStringList kept = {".qelcopy.Dir333", ".qelcopy.Held22", ".qelcopy.a-b_c1", ".qelcopy.toolong",
+                        "save.dat"};
     if (::geteuid() == 0) {
         WriteAll(P(".qelcopy.Other4"), "another user's");
         GiveToOrdinaryUser({P(".qelcopy.Other4")});
