@@ -67,6 +67,7 @@ bool TQelFileDump::SaveFile() {
             break;
         case TWriteFault::BadName:
         case TWriteFault::TargetIsFolder:
+        case TWriteFault::TargetIsSpecial:
         case TWriteFault::TargetReadOnly:
         case TWriteFault::NoTemporary:
             m_errMsg = kCreateFailed.arg(m_fileName);

@@ -47,6 +47,8 @@ TCopyFault FaultOf(TWriteFault fault) {
             return TCopyFault::BadName;
         case TWriteFault::TargetIsFolder:
             return TCopyFault::TargetIsFolder;
+        case TWriteFault::TargetIsSpecial:
+            return TCopyFault::TargetIsSpecial;
         case TWriteFault::TargetReadOnly:
             return TCopyFault::TargetReadOnly;
         case TWriteFault::NoTemporary:

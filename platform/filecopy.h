@@ -10,6 +10,7 @@ enum class TCopyFault {
     SourceUnreadable,  // missing, not a regular file, or cannot be opened
     SameFile,          // source and target are one file, however spelled
     TargetIsFolder,
+    TargetIsSpecial,  // a pipe, a device, a socket
     TargetReadOnly,  // the target is there and this user may not write it
     NoTemporary,     // the target's folder is missing, or refuses a new file
                      // and the target cannot be rewritten in place

@@ -30,10 +30,6 @@ public:
     TFd& operator=(const TFd&) = delete;
     ~TFd() { Close(); }
     int Get() const { return m_fd; }
-    void Reset(int fd) {
-        Close();
-        m_fd = fd;
-    }
     // The result of close(2), which can be the first word of a failed write.
     int Close() {
         if (m_fd < 0) return 0;
@@ -243,6 +239,8 @@ TWriteFault ReplaceFileContent(const QString& target, QByteArrayView content,
     const bool exists = ::stat(dst.constData(), &old) == 0;
     if (exists) {
         if (S_ISDIR(old.st_mode)) return TWriteFault::TargetIsFolder;
+        // A rename would put a file in place of a device node.
+        if (!S_ISREG(old.st_mode)) return TWriteFault::TargetIsSpecial;
         // Replacing the name of a link would cut it loose from its file;
         // replace the file it points to instead.
         struct stat linkStat {};
@@ -260,7 +258,7 @@ TWriteFault ReplaceFileContent(const QString& target, QByteArrayView content,
     TFd fd(OpenTemporary(folder, tempName));
     if (fd.Get() < 0) {
         const int err = errno;
-        if ((err == EACCES || err == EPERM) && exists && S_ISREG(old.st_mode))
+        if ((err == EACCES || err == EPERM) && exists)
             return RewriteInPlace(dst, content, attributes);
         return (err == ENOSPC || err == EDQUOT) ? TWriteFault::NoRoom : TWriteFault::NoTemporary;
     }

@@ -12,7 +12,8 @@
 enum class TWriteFault {
     None,
     BadName,         // empty, a NUL inside, or ending in "/"
-    TargetIsFolder,  //
+    TargetIsFolder,
+    TargetIsSpecial,  // a pipe, a device, a socket: no file to replace
     TargetReadOnly,  // the file is there and this user may not write it
     NoTemporary,     // the folder is missing, or refuses a new file and the
                      // file cannot be rewritten in place safely

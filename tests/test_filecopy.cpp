@@ -114,6 +114,7 @@ const RefusedCase kRefusedCases[] = {
     {"SourceIsPipe", "pipe", "old.BAK", TCopyFault::SourceUnreadable},
     {"SourceUnderFile", "src.dat/x", "old.BAK", TCopyFault::SourceUnreadable},
     {"TargetIsFolder", "src.dat", "folder", TCopyFault::TargetIsFolder},
+    {"TargetIsPipe", "src.dat", "pipe", TCopyFault::TargetIsSpecial},
     {"TargetFolderMissing", "src.dat", "nowhere/x.BAK", TCopyFault::NoTemporary},
     {"TargetUnderFile", "src.dat", "old.BAK/x.BAK", TCopyFault::NoTemporary},
     {"TargetEndsInSlash", "src.dat", "new.BAK/", TCopyFault::BadName},

@@ -188,14 +188,18 @@ TEST_F(FileDumpTest, FailedCreateLeavesEverythingAsItWas) {
     Load(Pattern(100));
     WriteAll(Path("plain"), "keep");
     QDir(m_dir.path()).mkdir("folder");
-    for (const QString& name :
-         {QString(), Path("missing/out.dat"), Path("folder"), Path("plain/out.dat")}) {
+    ASSERT_EQ(::mkfifo(QFile::encodeName(Path("pipe")).constData(), 0644), 0);
+    for (const QString& name : {QString(), Path("missing/out.dat"), Path("folder"),
+                                Path("plain/out.dat"), Path("pipe")}) {
         m_dump.SetFileName(name);
         EXPECT_FALSE(m_dump.SaveFile()) << name.toStdString();
         EXPECT_EQ(m_dump.ErrMsg(), kCreateFailed.arg(name));
     }
     EXPECT_EQ(ReadAll(Path("plain")), QByteArray("keep"));
     EXPECT_TRUE(QFileInfo(Path("folder")).isDir());
+    struct stat st {};
+    ASSERT_EQ(::lstat(QFile::encodeName(Path("pipe")).constData(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode)) << "a file was put in place of the pipe";
     EXPECT_EQ(Entries(), QStringList({"folder", "in.dat", "plain"}));
 }
 
