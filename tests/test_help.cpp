@@ -67,6 +67,8 @@ struct HelpCase {
     const char* Text;                // help text shown in the help window, or null
 };
 
+void PrintTo(const HelpCase& c, std::ostream* os) { *os << c.Name; }
+
 class HelpLookup : public HelpTest, public ::testing::WithParamInterface<HelpCase> {};
 
 TEST_P(HelpLookup, FindsTheHelpWhereThePlaceSays) {
