@@ -30,7 +30,8 @@ public:
             const QModelIndex source = mapToSource(index);
             switch (index.column()) {
                 case 1:
-                    if (!files->isDir(source)) return QLocale().formattedDataSize(files->size(source));
+                    if (!files->isDir(source))
+                        return QLocale().formattedDataSize(files->size(source));
                     break;
                 case 3:
                     return QLocale().toString(files->lastModified(source), QLocale::ShortFormat);

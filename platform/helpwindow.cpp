@@ -12,20 +12,18 @@ THelpWindow::THelpWindow(QWidget* parent) : QTextBrowser(parent) {
     // The text links only within itself; nothing is handed to other programs.
     setOpenExternalLinks(false);
     resize(560, 600);
-    for (const QKeySequence& key : {QKeySequence(QKeySequence::Close), QKeySequence(Qt::Key_Escape)})
+    for (const QKeySequence& key :
+         {QKeySequence(QKeySequence::Close), QKeySequence(Qt::Key_Escape)})
         connect(new QShortcut(key, this), &QShortcut::activated, this, &QWidget::close);
 }
 
-QString THelpWindow::TopicAnchor(int context) {
-    return QStringLiteral("context%1").arg(context);
-}
+QString THelpWindow::TopicAnchor(int context) { return QStringLiteral("context%1").arg(context); }
 
 void THelpWindow::ShowTopic(const QString& htmlFile, int context) {
     show();
     QUrl url = QUrl::fromLocalFile(htmlFile);
     url.setFragment(TopicAnchor(context));
-    if (source().adjusted(QUrl::RemoveFragment) == url.adjusted(QUrl::RemoveFragment))
-        reload();
+    if (source().adjusted(QUrl::RemoveFragment) == url.adjusted(QUrl::RemoveFragment)) reload();
     setSource(url);
     scrollToAnchor(url.fragment());
     const QString title = documentTitle();

@@ -2,11 +2,11 @@
 
 #include <QAbstractItemModel>
 #include <QDir>
-#include <QRegularExpression>
 #include <QFileDialog>
 #include <QLabel>
 #include <QProcess>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTreeView>
@@ -157,7 +157,8 @@ void CheckOpenDialogIsJapanese() {
     // Nothing in English: the kind of file and its size neither.
     static const QRegularExpression english(QStringLiteral("[A-Za-z]{2,}"));
     EXPECT_FALSE(saveRow.value(2).contains(english)) << saveRow.value(2).toStdString();
-    EXPECT_FALSE(saveRow.value(1).contains(QStringLiteral("bytes"))) << saveRow.value(1).toStdString();
+    EXPECT_FALSE(saveRow.value(1).contains(QStringLiteral("bytes")))
+        << saveRow.value(1).toStdString();
 }
 
 class OpenDialogLocale : public ::testing::TestWithParam<const char*> {};
@@ -174,11 +175,13 @@ TEST_P(OpenDialogLocale, SpeaksOnlyJapanese) {
     env.insert(QString::fromLatin1(kChildLocale), QStringLiteral("1"));
     child.setProcessEnvironment(env);
     child.setProcessChannelMode(QProcess::MergedChannels);
-    child.start(QCoreApplication::applicationFilePath(),
-                {QStringLiteral("--gtest_filter=") +
-                 QString::fromUtf8(::testing::UnitTest::GetInstance()->current_test_info()->test_suite_name()) +
-                 u'.' +
-                 QString::fromUtf8(::testing::UnitTest::GetInstance()->current_test_info()->name())});
+    child.start(
+        QCoreApplication::applicationFilePath(),
+        {QStringLiteral("--gtest_filter=") +
+         QString::fromUtf8(
+             ::testing::UnitTest::GetInstance()->current_test_info()->test_suite_name()) +
+         u'.' +
+         QString::fromUtf8(::testing::UnitTest::GetInstance()->current_test_info()->name())});
     ASSERT_TRUE(child.waitForFinished(60000));
     const QByteArray output = child.readAll();
     EXPECT_EQ(child.exitCode(), 0) << output.toStdString();

@@ -25,7 +25,8 @@ const QString kShippedHelp = QStringLiteral(ROBNA_SOURCE_DIR "/data/robna_e.html
 QStringList Anchors(const QTextDocument& doc) {
     QStringList names;
     for (QTextBlock b = doc.begin(); b.isValid(); b = b.next())
-        for (auto it = b.begin(); !it.atEnd(); ++it) names << it.fragment().charFormat().anchorNames();
+        for (auto it = b.begin(); !it.atEnd(); ++it)
+            names << it.fragment().charFormat().anchorNames();
     return names;
 }
 
@@ -104,21 +105,32 @@ TEST_P(HelpLookup, FindsTheHelpWhereThePlaceSays) {
 
 INSTANTIATE_TEST_SUITE_P(
     Places, HelpLookup,
-    ::testing::Values(
-        HelpCase{"BuiltWithHelpFileBeside", false, {"build/robna_e.HLP", "src/data/robna_e.html"},
-                 "build/robna_e.HLP", nullptr},
-        HelpCase{"BuiltUsesTheSourceText", false, {"src/data/robna_e.html"}, nullptr,
-                 "src/data/robna_e.html"},
-        HelpCase{"InstalledUsesItsDataFolder", true,
-                 {"usr/share/robna_e/robna_e.html", "src/data/robna_e.html"}, nullptr,
-                 "usr/share/robna_e/robna_e.html"},
-        HelpCase{"InstalledNeverLooksInTheBinFolder", true,
-                 {"usr/bin/robna_e.HLP", "usr/share/robna_e/robna_e.html"}, nullptr,
-                 "usr/share/robna_e/robna_e.html"},
-        HelpCase{"InstalledHelpFileInTheDataFolder", true,
-                 {"usr/share/robna_e/robna_e.HLP", "usr/share/robna_e/robna_e.html"},
-                 "usr/share/robna_e/robna_e.HLP", nullptr},
-        HelpCase{"NothingAnywhere", false, {}, nullptr, nullptr}),
+    ::testing::Values(HelpCase{"BuiltWithHelpFileBeside",
+                               false,
+                               {"build/robna_e.HLP", "src/data/robna_e.html"},
+                               "build/robna_e.HLP",
+                               nullptr},
+                      HelpCase{"BuiltUsesTheSourceText",
+                               false,
+                               {"src/data/robna_e.html"},
+                               nullptr,
+                               "src/data/robna_e.html"},
+                      HelpCase{"InstalledUsesItsDataFolder",
+                               true,
+                               {"usr/share/robna_e/robna_e.html", "src/data/robna_e.html"},
+                               nullptr,
+                               "usr/share/robna_e/robna_e.html"},
+                      HelpCase{"InstalledNeverLooksInTheBinFolder",
+                               true,
+                               {"usr/bin/robna_e.HLP", "usr/share/robna_e/robna_e.html"},
+                               nullptr,
+                               "usr/share/robna_e/robna_e.html"},
+                      HelpCase{"InstalledHelpFileInTheDataFolder",
+                               true,
+                               {"usr/share/robna_e/robna_e.HLP", "usr/share/robna_e/robna_e.html"},
+                               "usr/share/robna_e/robna_e.HLP",
+                               nullptr},
+                      HelpCase{"NothingAnywhere", false, {}, nullptr, nullptr}),
     [](const auto& info) { return std::string(info.param.Name); });
 
 TEST_F(HelpTest, AViewerThatFailsIsReported) {
@@ -130,8 +142,9 @@ TEST_F(HelpTest, AViewerThatFailsIsReported) {
     Application().HelpContext(1);
 
     ASSERT_EQ(TestUi().HelpCalls.size(), 1u);
-    EXPECT_EQ(TestUi().Texts(), QStringList({QStringLiteral("ヘルプファイル %1 を開けません。")
-                                                 .arg(Path("robna_e.HLP"))}));
+    EXPECT_EQ(
+        TestUi().Texts(),
+        QStringList({QStringLiteral("ヘルプファイル %1 を開けません。").arg(Path("robna_e.HLP"))}));
     EXPECT_EQ(TestUi().Messages[0].Caption, Application().Title());
     EXPECT_EQ(TestUi().Messages[0].Flags, unsigned{MB_OK});
 }
@@ -152,10 +165,12 @@ protected:
     }
     void Viewer(int code) {
         const QString script = Path("bin/xdg-open");
-        WriteAll(script, QStringLiteral("#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done >'%1'\nexit %2\n")
-                             .arg(Path("args"))
-                             .arg(code)
-                             .toUtf8());
+        WriteAll(script,
+                 QStringLiteral(
+                     "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done >'%1'\nexit %2\n")
+                     .arg(Path("args"))
+                     .arg(code)
+                     .toUtf8());
         QFile(script).setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     }
     QByteArray m_path;
@@ -233,8 +248,8 @@ TEST(ShippedHelp, CoversTheWindowAndWhereFilesGo) {
 
     StoreFixture store;
     TForm1 form;
-    for (QPushButton* b : {form.Button1, form.Button2, form.Button3, form.Button4, form.Button5,
-                           form.Button6})
+    for (QPushButton* b :
+         {form.Button1, form.Button2, form.Button3, form.Button4, form.Button5, form.Button6})
         EXPECT_TRUE(text.contains(b->text())) << b->text().toStdString();
     for (const char* figure : {"所持金", "預金", "持ち株数", "給与", "アタックポイント",
                                "所有物件数", "資金総額", "所有カード数"})

@@ -342,10 +342,10 @@ std::vector<TLayer> VectorIcon() {
         return path;
     };
     // The tile with cut corners, its dark rim and its lighter upper half.
-    const QPainterPath rim = polygon({{16, 0}, {240, 0}, {256, 16}, {256, 240}, {240, 256},
-                                      {16, 256}, {0, 240}, {0, 16}});
-    const QPainterPath tile = polygon({{20, 8}, {236, 8}, {248, 20}, {248, 236}, {236, 248},
-                                       {20, 248}, {8, 236}, {8, 20}});
+    const QPainterPath rim = polygon(
+        {{16, 0}, {240, 0}, {256, 16}, {256, 240}, {240, 256}, {16, 256}, {0, 240}, {0, 16}});
+    const QPainterPath tile = polygon(
+        {{20, 8}, {236, 8}, {248, 20}, {248, 236}, {236, 248}, {20, 248}, {8, 236}, {8, 20}});
     QPainterPath half;
     half.addRect(0, 0, 256, 120);
     const QPainterPath upper = tile.intersected(half);
@@ -368,18 +368,23 @@ std::vector<TLayer> VectorIcon() {
     QPainterPath underline, underlineLit;
     underline.addRect(32, 190, 192, 16);
     underlineLit.addRect(32, 190, 192, 8);
-    const QPainterPath glint = polygon({{212, 20}, {220, 20}, {220, 28}, {228, 28}, {228, 36},
-                                        {220, 36}, {220, 44}, {212, 44}, {212, 36}, {204, 36},
-                                        {204, 28}, {212, 28}});
+    const QPainterPath glint = polygon({{212, 20},
+                                        {220, 20},
+                                        {220, 28},
+                                        {228, 28},
+                                        {228, 36},
+                                        {220, 36},
+                                        {220, 44},
+                                        {212, 44},
+                                        {212, 36},
+                                        {204, 36},
+                                        {204, 28},
+                                        {212, 28}});
     return {
-        {rim, kIconPalette[6]},
-        {tile, kIconPalette[1]},
-        {upper, kIconPalette[2]},
-        {litRim, kIconPalette[3]},
-        {shadow, kIconPalette[6]},
-        {placed, kIconPalette[4], kOutline, 5.0},
-        {underline, kIconPalette[7]},
-        {underlineLit, kIconPalette[4]},
+        {rim, kIconPalette[6]},       {tile, kIconPalette[1]},
+        {upper, kIconPalette[2]},     {litRim, kIconPalette[3]},
+        {shadow, kIconPalette[6]},    {placed, kIconPalette[4], kOutline, 5.0},
+        {underline, kIconPalette[7]}, {underlineLit, kIconPalette[4]},
         {glint, kIconPalette[5]},
     };
 }
@@ -492,7 +497,8 @@ int main(int argc, char** argv) {
     for (int size : {48, 64, 128, 256}) {
         const QString name = QStringLiteral("robna_e_%1.png").arg(size);
         if (!DrawVectorIcon(vector, size).save(dir + name, "PNG")) {
-            std::fprintf(stderr, "mkpictures: cannot write %s%s\n", qPrintable(dir), qPrintable(name));
+            std::fprintf(stderr, "mkpictures: cannot write %s%s\n", qPrintable(dir),
+                         qPrintable(name));
             ok = false;
         }
     }
