@@ -72,6 +72,12 @@ for size in 32 48 64 128 256; do
     file -b "$work/tree/usr/share/icons/hicolor/${size}x${size}/apps/robna_e.png" |
         grep -q "$size x $size" || fail "the ${size}x${size} icon has another size"
 done
+grep -q "<release version=\"$version\"" "$work/tree/usr/share/metainfo/jp.robna.robna_e.metainfo.xml" ||
+    fail "the AppStream metadata has no release $version"
+for page in man1 ja/man1; do
+    zcat "$work/tree/usr/share/man/$page/robna_e.1.gz" | head -n 1 | grep -q "\"robna_e $version\"" ||
+        fail "the manual page in $page is not of version $version"
+done
 cmp -s "$work/tree/usr/share/doc/robna-e/examples/robna01.dat" "$top/examples/robna01.dat" ||
     fail "the sample save differs from examples/robna01.dat"
 
@@ -122,6 +128,12 @@ xdpyinfo >/dev/null 2>&1 || fail "Xvfb did not start"
 # A window manager, so the window can be closed as a person closes it.
 openbox >/dev/null 2>&1 &
 wm_pid=$!
+# Only once it manages windows: a window mapped while it starts up is lost.
+for _ in $(seq 100); do
+    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && break
+    sleep 0.1
+done
+xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" || fail "openbox did not start"
 
 # The window whose title is exactly $1, mapped: prints its id.
 window_of() {
@@ -134,7 +146,7 @@ window_of() {
 }
 wait_window() {
     local id=""
-    for _ in $(seq 100); do
+    for _ in $(seq 300); do
         id="$(window_of "$1")"
         [ -n "$id" ] && { echo "$id"; return 0; }
         sleep 0.1
@@ -146,7 +158,11 @@ mkdir -p "$work/home/.config" "$work/run"
 HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" ROBNA_E_INSTANCE_DIR="$work/run" \
     /usr/bin/robna_e >"$work/app.log" 2>&1 &
 app_pid=$!
-main="$(wait_window "ろびなＰＡＬＳ")" || { cat "$work/app.log" >&2; fail "no window ろびなＰＡＬＳ"; }
+main="$(wait_window "ろびなＰＡＬＳ")" || {
+    cat "$work/app.log" >&2
+    xwininfo -root -tree >&2 || true
+    fail "no window ろびなＰＡＬＳ"
+}
 echo "window ろびなＰＡＬＳ: $main"
 
 # Help: the installed help text in the program's help window.
