@@ -1,6 +1,8 @@
 #include <QApplication>
+#include <QDir>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 
 #include "about/aboutres.h"
 #include "editor/Unit1.h"
@@ -9,10 +11,47 @@
 
 namespace {
 
-bool HasDisplay() {
+// Qt takes its options with one dash or two.
+bool IsQtOption(const char* arg, const char* name) {
+    if (arg[0] != '-') return false;
+    if (arg[1] == '-') ++arg;
+    return std::strcmp(arg + 1, name) == 0;
+}
+
+// A display, or a platform plugin named on the command line (-platform
+// offscreen) or in the environment, that Qt will use instead.
+bool HasDisplay(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i)
+        if (IsQtOption(argv[i], "platform") || IsQtOption(argv[i], "display")) return true;
     return !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") ||
            !qEnvironmentVariableIsEmpty("DISPLAY") ||
            !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+}
+
+// --help and --version answer and end the program before any window, or
+// display, is needed. Every other argument is left to Qt, or ignored.
+bool AnsweredOnTheCommandLine(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--version") == 0) {
+            std::printf("robna_e %s\n", ROBNA_E_VERSION);
+            return true;
+        }
+        if (std::strcmp(argv[i], "--help") == 0) {
+            std::printf(
+                "Usage: robna_e [Qt options]\n"
+                "Edits the players' figures in a save file of the board game.\n"
+                "The program opens its window; the save file is chosen there.\n"
+                "\n"
+                "  --help       show this text and exit\n"
+                "  --version    show the version and exit\n"
+                "  -platform P  use Qt's platform plugin P (e.g. offscreen, xcb, wayland)\n"
+                "\n"
+                "Window positions are kept in ~/.config/robna_e/registry.reg, or in the\n"
+                "file that ROBNA_E_REGISTRY names.\n");
+            return true;
+        }
+    }
+    return false;
 }
 
 }  // namespace
@@ -21,7 +60,8 @@ int main(int argc, char** argv) {
     // Past a file-size limit a write then fails and is reported like any
     // other, instead of ending the program.
     std::signal(SIGXFSZ, SIG_IGN);
-    if (!HasDisplay()) {
+    if (AnsweredOnTheCommandLine(argc, argv)) return std::fflush(stdout) == 0 ? 0 : 1;
+    if (!HasDisplay(argc, argv)) {
         std::fprintf(stderr,
                      "robna_e: no display found; run it on a desktop, or without one as "
                      "`xvfb-run -a %s`\n",
@@ -37,6 +77,12 @@ int main(int argc, char** argv) {
         Application().ShowMessage(QStringLiteral("すでに起動しています"));
         return 0;
     }
+
+    // The help text: installed in the data folder, or in the source tree
+    // when run from the build folder.
+    Application().SetDataDir(
+        QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral(ROBNA_E_DATA_RELDIR)));
+    Application().SetSourceDataDir(QStringLiteral(ROBNA_E_SOURCE_DATADIR));
 
     try {
         TForm1 form;

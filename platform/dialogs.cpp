@@ -1,15 +1,47 @@
 #include "platform/dialogs.h"
 
 #include <QApplication>
-#include <QDesktopServices>
+#include <QEventLoop>
 #include <QFileDialog>
+#include <QFileSystemModel>
+#include <QIdentityProxyModel>
+#include <QLocale>
 #include <QMessageBox>
+#include <QPointer>
+#include <QProcess>
 #include <QPushButton>
-#include <QUrl>
+#include <QTimer>
+
+#include "platform/helpwindow.h"
 
 namespace {
 TQtUserInterface g_qtUi;
 IUserInterface* g_ui = nullptr;
+QPointer<THelpWindow> g_helpWindow;
+
+// The file model writes dates and sizes in the system's locale, which is
+// English under LANG=C; the program's own locale (Japanese) writes them here.
+class TLocaleFileModel : public QIdentityProxyModel {
+public:
+    using QIdentityProxyModel::QIdentityProxyModel;
+    QVariant data(const QModelIndex& index, int role) const override {
+        const auto* files = qobject_cast<const QFileSystemModel*>(sourceModel());
+        if (role == Qt::DisplayRole && files && index.isValid()) {
+            const QModelIndex source = mapToSource(index);
+            switch (index.column()) {
+                case 1:
+                    if (!files->isDir(source))
+                        return QLocale().formattedDataSize(files->size(source));
+                    break;
+                case 3:
+                    return QLocale().toString(files->lastModified(source), QLocale::ShortFormat);
+                default:
+                    break;
+            }
+        }
+        return QIdentityProxyModel::data(index, role);
+    }
+};
 }  // namespace
 
 IUserInterface& UserInterface() { return g_ui ? *g_ui : g_qtUi; }
@@ -56,28 +88,78 @@ int TQtUserInterface::MessageBox(QWidget* parent, const TMessageRequest& request
     return IDOK;
 }
 
+std::unique_ptr<QFileDialog> TQtUserInterface::MakeOpenDialog(QWidget* parent,
+                                                              const TOpenFileRequest& request) {
+    auto dialog = std::make_unique<QFileDialog>(parent);
+    dialog->setWindowTitle(QStringLiteral("ファイルを開く"));
+    dialog->setAcceptMode(QFileDialog::AcceptOpen);
+    // A typed name need not belong to an existing file.
+    dialog->setFileMode(QFileDialog::AnyFile);
+    // Qt's own dialog, so the name can always be typed into a plain edit field
+    // and every text in it is Japanese whatever the desktop's dialog would say.
+    dialog->setOption(QFileDialog::DontUseNativeDialog, true);
+    dialog->setProxyModel(new TLocaleFileModel(dialog.get()));
+    // The filter is listed by its name alone; the pattern in brackets is what Qt matches.
+    dialog->setOption(QFileDialog::HideNameFilterDetails, true);
+    dialog->setNameFilter(QStringLiteral("%1 (%2)").arg(request.FilterName, request.Pattern));
+    if (!request.FileName.isEmpty()) dialog->selectFile(request.FileName);
+    return dialog;
+}
+
 std::optional<QString> TQtUserInterface::OpenFile(QWidget* parent,
                                                   const TOpenFileRequest& request) {
-    QFileDialog dialog(parent);
-    dialog.setWindowTitle(QStringLiteral("ファイルを開く"));
-    dialog.setAcceptMode(QFileDialog::AcceptOpen);
-    // A typed name need not belong to an existing file.
-    dialog.setFileMode(QFileDialog::AnyFile);
-    // Qt's own dialog, so the name can always be typed into a plain edit field.
-    dialog.setOption(QFileDialog::DontUseNativeDialog, true);
-    // The filter is listed by its name alone; the pattern in brackets is what Qt matches.
-    dialog.setOption(QFileDialog::HideNameFilterDetails, true);
-    dialog.setNameFilter(QStringLiteral("%1 (%2)").arg(request.FilterName, request.Pattern));
-    if (!request.FileName.isEmpty()) dialog.selectFile(request.FileName);
-    if (dialog.exec() != QDialog::Accepted) return std::nullopt;
-    const QStringList files = dialog.selectedFiles();
+    const std::unique_ptr<QFileDialog> dialog = MakeOpenDialog(parent, request);
+    if (dialog->exec() != QDialog::Accepted) return std::nullopt;
+    const QStringList files = dialog->selectedFiles();
     if (files.isEmpty()) return std::nullopt;
     return files.first();
 }
 
 bool TQtUserInterface::ShowHelp(const QString& helpFile, int /*context*/) {
-    // The desktop's viewer knows no topic numbers; it opens the file at its start.
-    return QDesktopServices::openUrl(QUrl::fromLocalFile(helpFile));
+    // The desktop's viewer knows no topic numbers; it opens the file at its
+    // start. xdg-open is run directly, never through a shell, so the file
+    // name is only ever a file name. It reports a missing viewer by its exit
+    // code, soon; some viewers keep it running while they are open, so one
+    // still running after a while counts as opened.
+    auto* viewer = new QProcess(qApp);
+    QObject::connect(viewer, &QProcess::finished, viewer, &QObject::deleteLater);
+    QObject::connect(viewer, &QProcess::errorOccurred, viewer, [viewer](QProcess::ProcessError e) {
+        if (e == QProcess::FailedToStart) viewer->deleteLater();
+    });
+    viewer->setProgram(QStringLiteral("xdg-open"));
+    viewer->setArguments({helpFile});
+    viewer->setStandardInputFile(QProcess::nullDevice());
+
+    QEventLoop wait;
+    QTimer timeout;
+    timeout.setSingleShot(true);
+    QObject::connect(&timeout, &QTimer::timeout, &wait, &QEventLoop::quit);
+    QObject::connect(viewer, &QProcess::finished, &wait, &QEventLoop::quit);
+    QObject::connect(viewer, &QProcess::errorOccurred, &wait, &QEventLoop::quit);
+    bool failed = false;
+    bool done = false;
+    QObject::connect(viewer, &QProcess::finished, &wait,
+                     [&](int code, QProcess::ExitStatus status) {
+                         done = true;
+                         failed = status != QProcess::NormalExit || code != 0;
+                     });
+    QObject::connect(viewer, &QProcess::errorOccurred, &wait, [&](QProcess::ProcessError e) {
+        if (e == QProcess::FailedToStart) done = failed = true;
+    });
+    viewer->start();
+    if (!done) {
+        timeout.start(kViewerStartMs);
+        // The windows are redrawn meanwhile, but take no input.
+        wait.exec(QEventLoop::ExcludeUserInputEvents);
+    }
+    return !failed;
+}
+
+void TQtUserInterface::ShowHelpText(QWidget* parent, const QString& htmlFile, int context) {
+    // One help window, kept for the next press so it keeps its place and size.
+    if (g_helpWindow && g_helpWindow->parentWidget() != parent) delete g_helpWindow;
+    if (!g_helpWindow) g_helpWindow = new THelpWindow(parent);
+    g_helpWindow->ShowTopic(htmlFile, context);
 }
 
 bool TOpenDialog::Execute(QWidget* parent) {

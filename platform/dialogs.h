@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 
+class QFileDialog;
 class QWidget;
 
 // Button sets, icons and answers of message boxes, with the values the
@@ -44,6 +45,8 @@ public:
     virtual std::optional<QString> OpenFile(QWidget* parent, const TOpenFileRequest& request) = 0;
     // Hands a help file to the desktop's viewer at a topic; false when that failed.
     virtual bool ShowHelp(const QString& helpFile, int context) = 0;
+    // Shows the program's own help text (an HTML file) in its help window at a topic.
+    virtual void ShowHelpText(QWidget* parent, const QString& htmlFile, int context) = 0;
 };
 
 // The real dialogs of the desktop.
@@ -52,6 +55,14 @@ public:
     int MessageBox(QWidget* parent, const TMessageRequest& request) override;
     std::optional<QString> OpenFile(QWidget* parent, const TOpenFileRequest& request) override;
     bool ShowHelp(const QString& helpFile, int context) override;
+    void ShowHelpText(QWidget* parent, const QString& htmlFile, int context) override;
+
+    // The open dialog as OpenFile shows it, for a look at its texts.
+    static std::unique_ptr<QFileDialog> MakeOpenDialog(QWidget* parent,
+                                                       const TOpenFileRequest& request);
+    // How long the desktop's viewer may take to report a failure before it
+    // counts as running.
+    static constexpr int kViewerStartMs = 5000;
 };
 
 // The seam in use; the real dialogs unless something else was installed.

@@ -1,12 +1,43 @@
 #include "platform/forms.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QFont>
 #include <QLibraryInfo>
+#include <QLocale>
 #include <QTranslator>
 
 #include "platform/pathsplit.h"
+
+namespace {
+
+// Texts of Qt's dialogs that its Japanese translation lacks. Installed
+// before that translation, so the translation wins wherever it has a text.
+class TMissingTranslations : public QTranslator {
+public:
+    using QTranslator::QTranslator;
+    bool isEmpty() const override { return false; }
+    QString translate(const char* context, const char* sourceText, const char* = nullptr,
+                      int = -1) const override {
+        struct TText {
+            const char* Context;
+            const char* Source;
+            const char* Japanese;
+        };
+        static const TText kTexts[] = {
+            {"QAbstractFileIconProvider", "Folder", "フォルダ"},
+            {"QAbstractFileIconProvider", "Drive", "ドライブ"},
+            {"QAbstractFileIconProvider", "File Folder", "ファイルフォルダ"},
+        };
+        for (const TText& t : kTexts)
+            if (qstrcmp(context, t.Context) == 0 && qstrcmp(sourceText, t.Source) == 0)
+                return QString::fromUtf8(t.Japanese);
+        return QString();
+    }
+};
+
+}  // namespace
 
 TApplication& Application() {
     static TApplication app;
@@ -39,7 +70,11 @@ void TApplication::Initialize() {
     // close to the same metrics.
     QFont::insertSubstitution(QStringLiteral("ＭＳ Ｐゴシック"), QStringLiteral("IPAPGothic"));
     QFont::insertSubstitution(QStringLiteral("ＭＳ ゴシック"), QStringLiteral("IPAGothic"));
-    // The program speaks Japanese whatever the locale, Qt's own dialogs included.
+    // The program speaks Japanese whatever the locale, Qt's own dialogs
+    // included: their texts come from the translations, their dates, sizes
+    // and file kinds from the default locale.
+    QLocale::setDefault(QLocale(QLocale::Japanese, QLocale::Japan));
+    QCoreApplication::installTranslator(new TMissingTranslations(QCoreApplication::instance()));
     auto* translator = new QTranslator(QCoreApplication::instance());
     if (translator->load(QStringLiteral("qtbase_ja"),
                          QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
@@ -60,10 +95,24 @@ void TApplication::ShowException(const Exception& e) {
 }
 
 void TApplication::HelpContext(int context) {
-    if (m_helpFile.isEmpty() || !QFileInfo(m_helpFile).isFile()) {
-        ShowMessage(QStringLiteral("ヘルプファイル %1 が見つかりません。").arg(m_helpFile));
+    const bool installed = !m_dataDir.isEmpty() && QFileInfo(m_dataDir).isDir();
+    // The help file by its name of start-up, beside the program; installed,
+    // in the data folder, as nothing but programs belongs in a bin folder.
+    QString helpFile = m_helpFile;
+    if (installed && !helpFile.isEmpty())
+        helpFile = QDir(m_dataDir).filePath(QFileInfo(helpFile).fileName());
+    if (!helpFile.isEmpty() && QFileInfo(helpFile).isFile()) {
+        if (!UserInterface().ShowHelp(helpFile, context))
+            ShowMessage(QStringLiteral("ヘルプファイル %1 を開けません。").arg(helpFile));
         return;
     }
-    if (!UserInterface().ShowHelp(m_helpFile, context))
-        ShowMessage(QStringLiteral("ヘルプファイル %1 を開けません。").arg(m_helpFile));
+    for (const QString& dir : {m_dataDir, m_sourceDataDir}) {
+        if (dir.isEmpty()) continue;
+        const QString text = QDir(dir).filePath(QString::fromLatin1(kHelpText));
+        if (QFileInfo(text).isFile()) {
+            UserInterface().ShowHelpText(m_mainForm, text, context);
+            return;
+        }
+    }
+    ShowMessage(QStringLiteral("ヘルプファイル %1 が見つかりません。").arg(helpFile));
 }

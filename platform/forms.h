@@ -19,8 +19,10 @@ public:
     // The help file of an executable path: drive, folder and base name + ".HLP".
     static QString HelpFileFromExeName(const QString& exePath);
 
-    // Takes the title from the running executable and sets up the font
-    // substitutions of the designed Japanese faces. Needs a QApplication.
+    // Takes the title from the running executable, sets up the font
+    // substitutions of the designed Japanese faces and makes the program
+    // Japanese, Qt's own dialogs included, whatever the locale. Needs a
+    // QApplication; the dialogs made after it speak Japanese.
     void Initialize();
 
     QString ExeName() const { return m_exeName; }
@@ -29,6 +31,17 @@ public:
     void SetTitle(const QString& title) { m_title = title; }
     QString HelpFile() const { return m_helpFile; }
     void SetHelpFile(const QString& file) { m_helpFile = file; }
+
+    // The folder of the program's data as installed (share/robna_e beside the
+    // program's bin folder), and the source tree's data folder, which serves
+    // a program run from its build folder. An installed program keeps its
+    // help in its data folder, not beside itself.
+    QString DataDir() const { return m_dataDir; }
+    void SetDataDir(const QString& dir) { m_dataDir = dir; }
+    QString SourceDataDir() const { return m_sourceDataDir; }
+    void SetSourceDataDir(const QString& dir) { m_sourceDataDir = dir; }
+    // The program's own help text, shown when no help file is at hand.
+    static constexpr const char* kHelpText = "robna_e.html";
 
     // The main window: the parent of message boxes.
     QWidget* MainForm() const { return m_mainForm; }
@@ -40,13 +53,17 @@ public:
     int MessageBox(const QString& text, const QString& caption, unsigned flags);
     // The default error display: the text + ".", the title as caption, the stop icon.
     void ShowException(const Exception& e);
-    // Opens the help file at a topic; a plain message box when it cannot be found.
+    // Opens the help at a topic: the help file, where there is one, with the
+    // desktop's viewer (a plain message box when that fails), else the
+    // program's own help text in its help window.
     void HelpContext(int context);
 
 private:
     QString m_exeName;
     QString m_title;
     QString m_helpFile;
+    QString m_dataDir;
+    QString m_sourceDataDir;
     QWidget* m_mainForm = nullptr;
 };
 

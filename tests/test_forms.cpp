@@ -1,7 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <QAbstractItemModel>
+#include <QDir>
+#include <QFileDialog>
+#include <QLabel>
+#include <QProcess>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QTreeView>
 
 #include "platform/forms.h"
 #include "scriptedui.h"
@@ -91,3 +99,98 @@ TEST_F(FormsTest, HelpOpensAnExistingFileAndNamesAMissingOne) {
     EXPECT_EQ(TestUi().Messages.size(), 1u);
     Application().SetHelpFile(old);
 }
+
+namespace {
+
+// The open dialog, as the editor shows it, in a folder with one folder and
+// one save modified at a known time. Checked in a child started under the
+// given LANG, since the system locale is fixed once a program has read it.
+constexpr const char* kChildLocale = "ROBNA_TEST_CHILD_LOCALE";
+
+void CheckOpenDialogIsJapanese() {
+    QTemporaryDir dir;
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("saves")));
+    const QString save = dir.filePath(QStringLiteral("robna01.dat"));
+    WriteAll(save, QByteArray(1024, '\0'));
+    QFile file(save);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(file.setFileTime(QDateTime(QDate(2024, 3, 5), QTime(14, 7)),
+                                 QFileDevice::FileModificationTime));
+    file.close();
+
+    const auto dialog = TQtUserInterface::MakeOpenDialog(
+        nullptr, TOpenFileRequest{QStringLiteral("セーブデータ（robna*.dat）"),
+                                  QStringLiteral("robna*.dat"), QString()});
+    dialog->setDirectory(dir.path());
+    dialog->setViewMode(QFileDialog::Detail);
+    dialog->show();
+    auto* view = dialog->findChild<QTreeView*>(QStringLiteral("treeView"));
+    ASSERT_NE(view, nullptr);
+    QAbstractItemModel* model = view->model();
+    QTRY_COMPARE(model->rowCount(view->rootIndex()), 2);
+
+    auto label = [&](const char* name) {
+        auto* l = dialog->findChild<QLabel*>(QString::fromLatin1(name));
+        return l ? l->text() : QStringLiteral("(none)");
+    };
+    EXPECT_EQ(label("lookInLabel"), QStringLiteral("アドレス:"));
+    EXPECT_EQ(label("fileNameLabel"), QStringLiteral("ファイル名(&N):"));
+    EXPECT_EQ(label("fileTypeLabel"), QStringLiteral("ファイルの種類:"));
+    QStringList buttons;
+    for (QPushButton* b : dialog->findChildren<QPushButton*>()) buttons << b->text();
+    buttons.sort();
+    EXPECT_EQ(buttons, QStringList({QStringLiteral("キャンセル"), QStringLiteral("開く(&O)")}));
+    QStringList headers;
+    for (int c = 0; c < 4; ++c) headers << model->headerData(c, Qt::Horizontal).toString();
+    EXPECT_EQ(headers, QStringList({QStringLiteral("名前"), QStringLiteral("サイズ"),
+                                    QStringLiteral("タイプ"), QStringLiteral("更新日")}));
+
+    QStringList folderRow, saveRow;
+    for (int r = 0; r < 2; ++r) {
+        QStringList row;
+        for (int c = 0; c < 4; ++c) row << model->index(r, c, view->rootIndex()).data().toString();
+        (row[0] == QStringLiteral("saves") ? folderRow : saveRow) = row;
+    }
+    ASSERT_EQ(saveRow.value(0), QStringLiteral("robna01.dat"));
+    EXPECT_EQ(folderRow.value(2), QStringLiteral("フォルダ"));
+    EXPECT_EQ(saveRow.value(3), QStringLiteral("2024/03/05 14:07"));
+    // Nothing in English: the kind of file and its size neither.
+    static const QRegularExpression english(QStringLiteral("[A-Za-z]{2,}"));
+    EXPECT_FALSE(saveRow.value(2).contains(english)) << saveRow.value(2).toStdString();
+    EXPECT_FALSE(saveRow.value(1).contains(QStringLiteral("bytes")))
+        << saveRow.value(1).toStdString();
+}
+
+class OpenDialogLocale : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(OpenDialogLocale, SpeaksOnlyJapanese) {
+    if (qEnvironmentVariableIsSet(kChildLocale)) {
+        CheckOpenDialogIsJapanese();
+        return;
+    }
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"LC_ALL", "LC_TIME", "LC_MESSAGES", "LANGUAGE"}) env.remove(name);
+    env.insert(QStringLiteral("LANG"), QString::fromLatin1(GetParam()));
+    env.insert(QString::fromLatin1(kChildLocale), QStringLiteral("1"));
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(
+        QCoreApplication::applicationFilePath(),
+        {QStringLiteral("--gtest_filter=") +
+         QString::fromUtf8(
+             ::testing::UnitTest::GetInstance()->current_test_info()->test_suite_name()) +
+         u'.' +
+         QString::fromUtf8(::testing::UnitTest::GetInstance()->current_test_info()->name())});
+    ASSERT_TRUE(child.waitForFinished(60000));
+    const QByteArray output = child.readAll();
+    EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
+    EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Lang, OpenDialogLocale, ::testing::Values("C", "en_US.UTF-8"),
+                         [](const auto& info) {
+                             return info.index == 0 ? std::string("C") : std::string("en_US");
+                         });
+
+}  // namespace

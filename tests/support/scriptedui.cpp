@@ -29,6 +29,10 @@ bool ScriptedUi::ShowHelp(const QString& helpFile, int context) {
     return HelpResult;
 }
 
+void ScriptedUi::ShowHelpText(QWidget*, const QString& htmlFile, int context) {
+    HelpTextCalls.push_back({htmlFile, context});
+}
+
 QStringList ScriptedUi::Texts() const {
     QStringList texts;
     for (const TMessageRequest& m : Messages) texts << m.Text;

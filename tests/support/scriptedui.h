@@ -21,6 +21,7 @@ public:
     int MessageBox(QWidget* parent, const TMessageRequest& request) override;
     std::optional<QString> OpenFile(QWidget* parent, const TOpenFileRequest& request) override;
     bool ShowHelp(const QString& helpFile, int context) override;
+    void ShowHelpText(QWidget* parent, const QString& htmlFile, int context) override;
 
     // Queued answers, used in order. A message box without a queued answer
     // gets IDOK for an OK box; a question without one fails the test.
@@ -31,7 +32,8 @@ public:
 
     std::vector<TMessageRequest> Messages;
     std::vector<TOpenFileRequest> OpenRequests;
-    std::vector<Help> HelpCalls;
+    std::vector<Help> HelpCalls;      // help files handed to the desktop's viewer
+    std::vector<Help> HelpTextCalls;  // the program's own help text shown
 
     // The texts of the message boxes shown, in order.
     QStringList Texts() const;

@@ -3,6 +3,8 @@
 //   monitor.bmp  32 x 32, 4 bits per pixel, 16-colour palette
 //   robna_e.ico  32 x 32, 16 colours, one 4-bit entry with its AND mask
 //   robna_e.png  the same icon for desktop entries
+//   robna_e_48.png, robna_e_64.png, robna_e_128.png, robna_e_256.png and
+//   robna_e.svg  the icon drawn from the mark's outline for the larger sizes
 // The files are kept in the repository, so the program build never runs this.
 // To regenerate them after changing the drawing:
 //   cmake -S . -B build && make -C build mkpictures
@@ -320,6 +322,136 @@ QImage IconPng(const TIndexedPicture& picture, const std::vector<bool>& transpar
     return png;
 }
 
+// --- the icon for the larger sizes -----------------------------------------
+
+// One shape of the drawing: a filled outline, perhaps with a stroke.
+struct TLayer {
+    QPainterPath Path;
+    QRgb Fill;
+    QRgb Stroke = 0;
+    double StrokeWidth = 0;  // none when 0
+};
+
+// The tile and the mark of the 32 x 32 icon as outlines on a 256-unit square:
+// one drawing for every larger size and the scalable file alike.
+std::vector<TLayer> VectorIcon() {
+    auto polygon = [](std::initializer_list<QPointF> points) {
+        QPainterPath path;
+        path.addPolygon(QPolygonF(points));
+        path.closeSubpath();
+        return path;
+    };
+    // The tile with cut corners, its dark rim and its lighter upper half.
+    const QPainterPath rim = polygon(
+        {{16, 0}, {240, 0}, {256, 16}, {256, 240}, {240, 256}, {16, 256}, {0, 240}, {0, 16}});
+    const QPainterPath tile = polygon(
+        {{20, 8}, {236, 8}, {248, 20}, {248, 236}, {236, 248}, {20, 248}, {8, 236}, {8, 20}});
+    QPainterPath half;
+    half.addRect(0, 0, 256, 120);
+    const QPainterPath upper = tile.intersected(half);
+    QPainterPath lit;
+    lit.addRect(0, 0, 256, 16);
+    const QPainterPath litRim = tile.intersected(lit);
+
+    // The mark leaning right, as in the About picture, across the tile.
+    const QPainterPath mark = MarkPath();
+    const QRectF box = mark.boundingRect();
+    const double scale = 196.0 / (box.width() + 0.22 * box.height());
+    QTransform t;
+    t.translate(128, 124);
+    t.shear(-0.22, 0);
+    t.scale(scale, scale);
+    t.translate(-box.center().x(), -box.center().y());
+    const QPainterPath placed = t.map(mark);
+    const QPainterPath shadow = QTransform::fromTranslate(7, 7).map(placed);
+
+    QPainterPath underline, underlineLit;
+    underline.addRect(32, 190, 192, 16);
+    underlineLit.addRect(32, 190, 192, 8);
+    const QPainterPath glint = polygon({{212, 20},
+                                        {220, 20},
+                                        {220, 28},
+                                        {228, 28},
+                                        {228, 36},
+                                        {220, 36},
+                                        {220, 44},
+                                        {212, 44},
+                                        {212, 36},
+                                        {204, 36},
+                                        {204, 28},
+                                        {212, 28}});
+    return {
+        {rim, kIconPalette[6]},       {tile, kIconPalette[1]},
+        {upper, kIconPalette[2]},     {litRim, kIconPalette[3]},
+        {shadow, kIconPalette[6]},    {placed, kIconPalette[4], kOutline, 5.0},
+        {underline, kIconPalette[7]}, {underlineLit, kIconPalette[4]},
+        {glint, kIconPalette[5]},
+    };
+}
+
+QImage DrawVectorIcon(const std::vector<TLayer>& layers, int size) {
+    QImage image(size, size, QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.scale(size / 256.0, size / 256.0);
+    for (const TLayer& layer : layers) {
+        if (layer.StrokeWidth > 0)
+            p.setPen(QPen(QColor(layer.Stroke), layer.StrokeWidth, Qt::SolidLine, Qt::RoundCap,
+                          Qt::RoundJoin));
+        else
+            p.setPen(Qt::NoPen);
+        p.setBrush(QColor(layer.Fill));
+        p.drawPath(layer.Path);
+    }
+    return image;
+}
+
+QByteArray SvgPathData(const QPainterPath& path) {
+    QByteArray d;
+    auto number = [](double v) { return QByteArray::number(v, 'f', 2); };
+    for (int i = 0; i < path.elementCount(); ++i) {
+        const QPainterPath::Element e = path.elementAt(i);
+        switch (e.type) {
+            case QPainterPath::MoveToElement:
+                d += "M" + number(e.x) + ' ' + number(e.y);
+                break;
+            case QPainterPath::LineToElement:
+                d += "L" + number(e.x) + ' ' + number(e.y);
+                break;
+            case QPainterPath::CurveToElement: {
+                const QPainterPath::Element c2 = path.elementAt(i + 1);
+                const QPainterPath::Element end = path.elementAt(i + 2);
+                d += "C" + number(e.x) + ' ' + number(e.y) + ' ' + number(c2.x) + ' ' +
+                     number(c2.y) + ' ' + number(end.x) + ' ' + number(end.y);
+                i += 2;
+                break;
+            }
+            case QPainterPath::CurveToDataElement:
+                break;
+        }
+    }
+    return d + 'Z';
+}
+
+QByteArray Svg(const std::vector<TLayer>& layers) {
+    auto colour = [](QRgb c) { return QColor(c).name(QColor::HexRgb).toLatin1(); };
+    QByteArray svg =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+        "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"256\" height=\"256\" "
+        "viewBox=\"0 0 256 256\">\n";
+    for (const TLayer& layer : layers) {
+        svg += "  <path fill=\"" + colour(layer.Fill) + "\" fill-rule=\"" +
+               (layer.Path.fillRule() == Qt::WindingFill ? "nonzero" : "evenodd") + "\"";
+        if (layer.StrokeWidth > 0)
+            svg += " stroke=\"" + colour(layer.Stroke) + "\" stroke-width=\"" +
+                   QByteArray::number(layer.StrokeWidth) +
+                   "\" stroke-linecap=\"round\" stroke-linejoin=\"round\"";
+        svg += " d=\"" + SvgPathData(layer.Path) + "\"/>\n";
+    }
+    return svg + "</svg>\n";
+}
+
 bool Write(const QString& path, const QByteArray& bytes) {
     QFile f(path);
     if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(bytes) != bytes.size()) {
@@ -360,5 +492,16 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "mkpictures: cannot write %srobna_e.png\n", qPrintable(dir));
         ok = false;
     }
+
+    const std::vector<TLayer> vector = VectorIcon();
+    for (int size : {48, 64, 128, 256}) {
+        const QString name = QStringLiteral("robna_e_%1.png").arg(size);
+        if (!DrawVectorIcon(vector, size).save(dir + name, "PNG")) {
+            std::fprintf(stderr, "mkpictures: cannot write %s%s\n", qPrintable(dir),
+                         qPrintable(name));
+            ok = false;
+        }
+    }
+    ok = Write(dir + "robna_e.svg", Svg(vector)) && ok;
     return ok ? 0 : 1;
 }

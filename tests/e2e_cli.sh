@@ -1,0 +1,53 @@
+#!/usr/bin/env bash
+# The program's command line, as a packager's smoke test meets it: --version
+# and --help answer without a display and without a window; without a
+# display it says how to run it; a Qt platform named on the command line is
+# used rather than refused.
+# Usage: e2e_cli.sh <path of robna_e> <build folder>
+set -euo pipefail
+exe="$1"
+src="$(cd "$(dirname "$0")/.." && pwd)"
+work="$(mktemp -d)"
+app_pid=""
+cleanup() {
+    [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null || true
+    rm -rf "$work"
+}
+trap cleanup EXIT
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+# No display of any kind, and a profile of its own.
+unset DISPLAY WAYLAND_DISPLAY QT_QPA_PLATFORM
+export XDG_CONFIG_HOME="$work/config" ROBNA_E_INSTANCE_DIR="$work/run"
+mkdir -p "$ROBNA_E_INSTANCE_DIR"
+
+version="$(sed -n 's/^project(robna_e VERSION \([0-9.]*\).*/\1/p' "$src/CMakeLists.txt")"
+out="$(timeout 10 "$exe" --version)" || fail "--version exited $?"
+[ "$out" = "robna_e $version" ] || fail "--version printed '$out'"
+
+# Other arguments around it change nothing.
+out="$(timeout 10 "$exe" some.dat --help -x)" || fail "--help exited $?"
+grep -q '^Usage: robna_e' <<<"$out" || fail "--help printed '$out'"
+grep -q -- '--version' <<<"$out" || fail "--help does not name --version"
+
+rc=0
+out="$(timeout 10 "$exe" some.dat 2>&1)" || rc=$?
+[ "$rc" -eq 1 ] || fail "without a display it exited $rc"
+grep -q 'xvfb-run' <<<"$out" || fail "without a display it said '$out'"
+
+# A platform on the command line, with one dash or two: the program runs
+# until it is stopped, and says nothing about a missing display.
+for option in -platform --platform; do
+    "$exe" "$option" offscreen some.dat >"$work/log" 2>&1 &
+    app_pid=$!
+    for _ in $(seq 15); do
+        kill -0 "$app_pid" 2>/dev/null || break
+        sleep 0.1
+    done
+    kill -0 "$app_pid" 2>/dev/null || { cat "$work/log" >&2; fail "$option offscreen: the program ended"; }
+    ! grep -q 'no display' "$work/log" || fail "$option offscreen was refused"
+    kill "$app_pid"
+    wait "$app_pid" 2>/dev/null || true
+    app_pid=""
+done
+echo "e2e_cli: OK"

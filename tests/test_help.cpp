@@ -1,0 +1,263 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextBlock>
+#include <QTextBrowser>
+#include <QTextDocument>
+
+#include "editor/Unit1.h"
+#include "platform/forms.h"
+#include "platform/helpwindow.h"
+#include "scriptedui.h"
+#include "testutil.h"
+
+namespace {
+
+const QString kShippedHelp = QStringLiteral(ROBNA_SOURCE_DIR "/data/robna_e.html");
+
+// The anchors a help text's document holds.
+QStringList Anchors(const QTextDocument& doc) {
+    QStringList names;
+    for (QTextBlock b = doc.begin(); b.isValid(); b = b.next())
+        for (auto it = b.begin(); !it.atEnd(); ++it)
+            names << it.fragment().charFormat().anchorNames();
+    return names;
+}
+
+// The application's help settings, as a test leaves them.
+class HelpTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(m_dir.isValid());
+        TestUi().Clear();
+        m_exe = Application().ExeName();
+        m_helpFile = Application().HelpFile();
+        m_dataDir = Application().DataDir();
+        m_sourceDataDir = Application().SourceDataDir();
+    }
+    void TearDown() override {
+        Application().SetExeName(m_exe);
+        Application().SetHelpFile(m_helpFile);
+        Application().SetDataDir(m_dataDir);
+        Application().SetSourceDataDir(m_sourceDataDir);
+    }
+    QString Path(const QString& relative) const { return m_dir.filePath(relative); }
+    void Make(const QString& relative) {
+        QDir().mkpath(QFileInfo(Path(relative)).path());
+        WriteAll(Path(relative), "<html><title>t</title><body>help</body></html>");
+    }
+
+    StoreFixture m_store;  // the editor window keeps its placement here
+    QTemporaryDir m_dir;
+    QString m_exe, m_helpFile, m_dataDir, m_sourceDataDir;
+};
+
+// A program laid out as installed (prefix/bin, prefix/share/robna_e) or as
+// built (build/robna_e beside nothing but the source tree's data folder).
+struct HelpCase {
+    const char* Name;
+    bool Installed;
+    std::vector<const char*> Files;  // made under the test folder
+    const char* Viewer;              // help file handed to the desktop's viewer, or null
+    const char* Text;                // help text shown in the help window, or null
+};
+
+void PrintTo(const HelpCase& c, std::ostream* os) { *os << c.Name; }
+
+class HelpLookup : public HelpTest, public ::testing::WithParamInterface<HelpCase> {};
+
+TEST_P(HelpLookup, FindsTheHelpWhereThePlaceSays) {
+    const HelpCase& c = GetParam();
+    for (const char* f : c.Files) Make(QString::fromUtf8(f));
+    const QString exe = Path(c.Installed ? "usr/bin/robna_e" : "build/robna_e");
+    Application().SetHelpFile(TApplication::HelpFileFromExeName(exe));
+    Application().SetDataDir(Path(c.Installed ? "usr/share/robna_e" : "share/robna_e"));
+    Application().SetSourceDataDir(Path("src/data"));
+
+    Application().HelpContext(1);
+
+    std::vector<QString> viewer, text;
+    for (const auto& h : TestUi().HelpCalls) {
+        viewer.push_back(h.File);
+        EXPECT_EQ(h.Context, 1);
+    }
+    for (const auto& h : TestUi().HelpTextCalls) {
+        text.push_back(h.File);
+        EXPECT_EQ(h.Context, 1);
+    }
+    EXPECT_EQ(viewer, c.Viewer ? std::vector<QString>{Path(c.Viewer)} : std::vector<QString>{});
+    EXPECT_EQ(text, c.Text ? std::vector<QString>{Path(c.Text)} : std::vector<QString>{});
+    if (c.Viewer || c.Text) {
+        EXPECT_TRUE(TestUi().Messages.empty());
+    } else {
+        ASSERT_EQ(TestUi().Messages.size(), 1u);
+        EXPECT_TRUE(TestUi().Messages[0].Text.startsWith(QStringLiteral("ヘルプファイル ")));
+        EXPECT_TRUE(TestUi().Messages[0].Text.endsWith(QStringLiteral(" が見つかりません。")));
+        EXPECT_EQ(TestUi().Messages[0].Flags, unsigned{MB_OK});
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Places, HelpLookup,
+    ::testing::Values(HelpCase{"BuiltWithHelpFileBeside",
+                               false,
+                               {"build/robna_e.HLP", "src/data/robna_e.html"},
+                               "build/robna_e.HLP",
+                               nullptr},
+                      HelpCase{"BuiltUsesTheSourceText",
+                               false,
+                               {"src/data/robna_e.html"},
+                               nullptr,
+                               "src/data/robna_e.html"},
+                      HelpCase{"InstalledUsesItsDataFolder",
+                               true,
+                               {"usr/share/robna_e/robna_e.html", "src/data/robna_e.html"},
+                               nullptr,
+                               "usr/share/robna_e/robna_e.html"},
+                      HelpCase{"InstalledNeverLooksInTheBinFolder",
+                               true,
+                               {"usr/bin/robna_e.HLP", "usr/share/robna_e/robna_e.html"},
+                               nullptr,
+                               "usr/share/robna_e/robna_e.html"},
+                      HelpCase{"InstalledHelpFileInTheDataFolder",
+                               true,
+                               {"usr/share/robna_e/robna_e.HLP", "usr/share/robna_e/robna_e.html"},
+                               "usr/share/robna_e/robna_e.HLP",
+                               nullptr},
+                      HelpCase{"NothingAnywhere", false, {}, nullptr, nullptr}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
+TEST_F(HelpTest, AViewerThatFailsIsReported) {
+    Make("robna_e.HLP");
+    Application().SetHelpFile(Path("robna_e.HLP"));
+    Application().SetDataDir(QString());
+    TestUi().HelpResult = false;
+
+    Application().HelpContext(1);
+
+    ASSERT_EQ(TestUi().HelpCalls.size(), 1u);
+    EXPECT_EQ(
+        TestUi().Texts(),
+        QStringList({QStringLiteral("ヘルプファイル %1 を開けません。").arg(Path("robna_e.HLP"))}));
+    EXPECT_EQ(TestUi().Messages[0].Caption, Application().Title());
+    EXPECT_EQ(TestUi().Messages[0].Flags, unsigned{MB_OK});
+}
+
+// A stand-in for the desktop's viewer on PATH: it notes its arguments, one
+// a line, and exits with the given code.
+class ViewerTest : public HelpTest {
+protected:
+    void SetUp() override {
+        HelpTest::SetUp();
+        m_path = qgetenv("PATH");
+        qputenv("PATH", QFile::encodeName(Path("bin")) + ':' + m_path);
+        QDir().mkpath(Path("bin"));
+    }
+    void TearDown() override {
+        qputenv("PATH", m_path);
+        HelpTest::TearDown();
+    }
+    void Viewer(int code) {
+        const QString script = Path("bin/xdg-open");
+        WriteAll(script,
+                 QStringLiteral(
+                     "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done >'%1'\nexit %2\n")
+                     .arg(Path("args"))
+                     .arg(code)
+                     .toUtf8());
+        QFile(script).setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    QByteArray m_path;
+};
+
+TEST_F(ViewerTest, TheViewersExitCodeDecides) {
+    // Shell characters in the name stay part of the name.
+    const QString help = Path("my help; $(touch pwned) `x`.HLP");
+    Make(QFileInfo(help).fileName());
+    TQtUserInterface ui;
+
+    Viewer(3);  // xdg-open's "no viewer for this file"
+    EXPECT_FALSE(ui.ShowHelp(help, 1));
+    EXPECT_EQ(ReadAll(Path("args")), (help + u'\n').toUtf8());
+
+    Viewer(0);
+    EXPECT_TRUE(ui.ShowHelp(help, 1));
+    EXPECT_FALSE(QFileInfo::exists(Path("pwned")));
+    EXPECT_FALSE(QFileInfo::exists(QDir::current().filePath("pwned")));
+}
+
+TEST_F(ViewerTest, NoViewerAtAllIsAFailure) {
+    qputenv("PATH", QFile::encodeName(Path("bin")));
+    Make("robna_e.HLP");
+    EXPECT_FALSE(TQtUserInterface().ShowHelp(Path("robna_e.HLP"), 1));
+}
+
+TEST_F(HelpTest, OneHelpWindowBesideTheEditorAtTheTopic) {
+    QWidget main;
+    main.show();
+    TQtUserInterface ui;
+    ui.ShowHelpText(&main, kShippedHelp, 1);
+
+    auto windows = main.findChildren<THelpWindow*>();
+    ASSERT_EQ(windows.size(), 1);
+    THelpWindow* help = windows[0];
+    EXPECT_TRUE(help->isVisible());
+    EXPECT_TRUE(help->isWindow());
+    EXPECT_FALSE(help->isModal());
+    EXPECT_EQ(help->source().fragment(), THelpWindow::TopicAnchor(1));
+    EXPECT_EQ(help->windowTitle(), help->documentTitle());
+    EXPECT_FALSE(help->windowTitle().isEmpty());
+    EXPECT_TRUE(help->toPlainText().contains(QStringLiteral("ファイル書き込み")));
+
+    // Closed and asked for again: the same window comes back.
+    help->close();
+    ui.ShowHelpText(&main, kShippedHelp, 1);
+    EXPECT_EQ(main.findChildren<THelpWindow*>().size(), 1);
+    EXPECT_TRUE(help->isVisible());
+    delete help;
+}
+
+TEST_F(HelpTest, TheHelpButtonOpensTheShippedText) {
+    Application().SetExeName(Path("build/robna_e"));
+    Application().SetDataDir(Path("share/robna_e"));
+    Application().SetSourceDataDir(QStringLiteral(ROBNA_SOURCE_DIR "/data"));
+    TForm1 form;
+    form.Button4->click();
+    ASSERT_EQ(TestUi().HelpTextCalls.size(), 1u);
+    EXPECT_EQ(QFileInfo(TestUi().HelpTextCalls[0].File).canonicalFilePath(),
+              QFileInfo(kShippedHelp).canonicalFilePath());
+    EXPECT_EQ(TestUi().HelpTextCalls[0].Context, 1);
+    EXPECT_TRUE(TestUi().Messages.empty());
+}
+
+// The shipped text covers what a user meets: every button by its caption,
+// the limits, the backup's name and the placement store.
+TEST(ShippedHelp, CoversTheWindowAndWhereFilesGo) {
+    QFile file(kShippedHelp);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    QTextDocument doc;
+    doc.setHtml(QString::fromUtf8(file.readAll()));
+    EXPECT_TRUE(Anchors(doc).contains(THelpWindow::TopicAnchor(1)));
+    const QString text = doc.toPlainText();
+
+    StoreFixture store;
+    TForm1 form;
+    for (QPushButton* b :
+         {form.Button1, form.Button2, form.Button3, form.Button4, form.Button5, form.Button6})
+        EXPECT_TRUE(text.contains(b->text())) << b->text().toStdString();
+    for (const char* figure : {"所持金", "預金", "持ち株数", "給与", "アタックポイント",
+                               "所有物件数", "資金総額", "所有カード数"})
+        EXPECT_TRUE(text.contains(QString::fromUtf8(figure))) << figure;
+    for (const char* limit : {"0～999999", "0～9999", "0～255"})
+        EXPECT_TRUE(text.contains(QString::fromUtf8(limit))) << limit;
+    for (const char* name : {".BAK", "registry.reg", "XDG_CONFIG_HOME", "ROBNA_E_REGISTRY"})
+        EXPECT_TRUE(text.contains(QString::fromUtf8(name))) << name;
+}
+
+}  // namespace
