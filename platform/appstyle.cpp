@@ -81,6 +81,7 @@ double ContrastRatio(const QColor& a, const QColor& b) {
 QColor ReadableTone(const QColor& designed, const QPalette& palette) {
     if (!IsDarkPalette(palette)) return designed;
     const QColor window = palette.color(QPalette::Window);
+    if (ContrastRatio(designed, window) >= kReadableContrast) return designed;
     const QColor hsl = designed.toHsl();
     // Lighter tones of a hue only gain contrast against a dark window.
     for (int lightness = hsl.lightness(); lightness <= 255; ++lightness) {
