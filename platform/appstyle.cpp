@@ -48,7 +48,8 @@ void TProgramStyle::drawComplexControl(ComplexControl control, const QStyleOptio
         // The base draws no focus on a scroll bar; the keyboard must see where it is.
         painter->save();
         painter->setRenderHint(QPainter::Antialiasing, false);
-        painter->setPen(option->palette.color(QPalette::Highlight));
+        painter->setPen(ReadableTone(option->palette.color(QPalette::Highlight), option->palette,
+                                     kFocusContrast));
         painter->setBrush(Qt::NoBrush);
         painter->drawRect(option->rect.adjusted(0, 0, -1, -1));
         painter->restore();
@@ -56,10 +57,22 @@ void TProgramStyle::drawComplexControl(ComplexControl control, const QStyleOptio
 }
 
 void UseProgramStyle() {
-    // Qt would swap the desktop's colours for the new style's own ones.
+    // Qt sets up the desktop's style (one given by -style, say) and its
+    // colours only when the style is first asked for.
+    QApplication::style();
+    // Every colour taken as set, or Qt would fill them in from the new
+    // style's own palette.
     const QPalette desktop = QApplication::palette();
+    QPalette kept;
+    for (int group = 0; group < QPalette::NColorGroups; ++group) {
+        for (int role = 0; role < QPalette::NColorRoles; ++role) {
+            const auto g = static_cast<QPalette::ColorGroup>(group);
+            const auto r = static_cast<QPalette::ColorRole>(role);
+            kept.setBrush(g, r, desktop.brush(g, r));
+        }
+    }
     QApplication::setStyle(new TProgramStyle);
-    QApplication::setPalette(desktop);
+    QApplication::setPalette(kept);
 }
 
 bool IsDarkPalette(const QPalette& palette) {
@@ -78,16 +91,16 @@ double ContrastRatio(const QColor& a, const QColor& b) {
     return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
 }
 
-QColor ReadableTone(const QColor& designed, const QPalette& palette) {
+QColor ReadableTone(const QColor& designed, const QPalette& palette, double contrast) {
     if (!IsDarkPalette(palette)) return designed;
     const QColor window = palette.color(QPalette::Window);
-    if (ContrastRatio(designed, window) >= kReadableContrast) return designed;
+    if (ContrastRatio(designed, window) >= contrast) return designed;
     const QColor hsl = designed.toHsl();
     // Lighter tones of a hue only gain contrast against a dark window.
     for (int lightness = hsl.lightness(); lightness <= 255; ++lightness) {
         const QColor tone =
             QColor::fromHsl(hsl.hslHue(), hsl.hslSaturation(), lightness, hsl.alpha()).toRgb();
-        if (ContrastRatio(tone, window) >= kReadableContrast) return tone;
+        if (ContrastRatio(tone, window) >= contrast) return tone;
     }
     return QColor(Qt::white);
 }

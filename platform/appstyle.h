@@ -38,10 +38,13 @@ bool IsDarkPalette(const QPalette& palette);
 double RelativeLuminance(const QColor& color);
 double ContrastRatio(const QColor& a, const QColor& b);
 
-// The smallest contrast against the window that text must reach on a dark palette.
+// The smallest contrast against the window that text must reach on a dark
+// palette, and that a focus frame must reach.
 constexpr double kReadableContrast = 4.5;
+constexpr double kFocusContrast = 3.0;
 
-// The colour of a text drawn in a designed colour: that colour itself on a
-// light palette; on a dark one the lightest-needed tone of the same hue that
-// reaches kReadableContrast against the window.
-QColor ReadableTone(const QColor& designed, const QPalette& palette);
+// The colour of something drawn in a designed colour: that colour itself on
+// a light palette; on a dark one the least lightened tone of the same hue
+// that reaches `contrast` against the window.
+QColor ReadableTone(const QColor& designed, const QPalette& palette,
+                    double contrast = kReadableContrast);

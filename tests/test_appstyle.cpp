@@ -77,8 +77,16 @@ TEST(Palette, IsDarkWhenTheWindowIsDarkerThanItsText) {
     EXPECT_FALSE(IsDarkPalette(WindowOn(QColor(0xf6, 0xf5, 0xf4), QColor(0x2e, 0x34, 0x36))));
 }
 
-TEST(ProgramStyle, AFocusedScrollBarShowsAFocusFrame) {
+class FocusFrame : public ::testing::TestWithParam<bool> {};
+
+TEST_P(FocusFrame, ShowsWhichScrollBarHasTheFocus) {
     QWidget window;
+    if (GetParam()) {
+        QPalette dark = WindowOn(QColor(0x22, 0x20, 0x20), Qt::white);
+        dark.setColor(QPalette::Button, QColor(0x42, 0x42, 0x45));
+        dark.setColor(QPalette::Highlight, QColor(0x12, 0x60, 0x8a));  // dark itself
+        window.setPalette(dark);
+    }
     auto* layout = new QVBoxLayout(&window);
     auto* edit = new TEdit(&window);
     auto* bar = new TVqScrollBar(&window);
@@ -96,11 +104,23 @@ TEST(ProgramStyle, AFocusedScrollBarShowsAFocusFrame) {
     ASSERT_TRUE(bar->hasFocus());
     const QImage focused = bar->grab().toImage();
     EXPECT_NE(focused, unfocused);
-    // A frame in the highlight colour all round, over the arrows' ends as well.
-    const QRgb highlight = bar->palette().color(QPalette::Highlight).rgb();
+
+    // A frame of one colour all round, over the arrows' ends as well, that
+    // stands out from the window.
+    const QColor highlight = bar->palette().color(QPalette::Highlight);
+    const QColor frame = focused.pixelColor(0, 0);
+    if (!GetParam()) {
+        EXPECT_EQ(frame, highlight);
+    }
+    EXPECT_GE(ContrastRatio(frame, bar->palette().color(QPalette::Window)), 3.0);
     const QRect r(QPoint(0, 0), focused.size() / focused.devicePixelRatio());
-    for (const QPoint& p : {r.topLeft(), r.topRight(), r.bottomLeft(), r.bottomRight(),
+    for (const QPoint& p : {r.topRight(), r.bottomLeft(), r.bottomRight(),
                             QPoint(r.center().x(), r.top()), QPoint(r.center().x(), r.bottom()),
-                            QPoint(r.left(), r.center().y()), QPoint(r.right(), r.center().y())})
-        EXPECT_EQ(focused.pixel(p), highlight) << p.x() << "," << p.y();
+                            QPoint(r.left(), r.center().y()), QPoint(r.right(), r.center().y())}) {
+        EXPECT_EQ(focused.pixelColor(p), frame) << p.x() << "," << p.y();
+        EXPECT_NE(unfocused.pixelColor(p), frame) << p.x() << "," << p.y();
+    }
 }
+
+INSTANTIATE_TEST_SUITE_P(Palettes, FocusFrame, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "Dark" : "Light"; });
