@@ -535,6 +535,7 @@ struct DesktopCase {
     const char* name;
     const char* style;
     bool darkScheme;  // the theme's dark colours, else the style's own ones
+    bool dark;        // whether the window comes out dark
 };
 
 void PrintTo(const DesktopCase& c, std::ostream* os) { *os << c.name; }
@@ -630,8 +631,8 @@ TEST_P(OnDesktop, KeepsTheDesktopsColoursAndTheNotesReadable) {
     EXPECT_EQ(f.palette().color(QPalette::Base), m_desktop.color(QPalette::Base));
     Open(m_save);
     const QColor window = f.Panel1->palette().color(QPalette::Window);
-    const bool dark = window.lightness() < f.palette().color(QPalette::WindowText).lightness();
-    EXPECT_EQ(dark, GetParam().darkScheme || std::string(GetParam().style) == "Adwaita-Dark");
+    const bool dark = GetParam().dark;
+    ASSERT_EQ(window.lightness() < 128, dark);
     const std::pair<QLabel*, QColor> notes[] = {{f.Label9, QColor(0xff, 0x00, 0x00)},
                                                 {f.Label10, QColor(0x00, 0x80, 0x80)},
                                                 {f.Label11, QColor(0x00, 0x80, 0x80)},
@@ -650,12 +651,15 @@ TEST_P(OnDesktop, KeepsTheDesktopsColoursAndTheNotesReadable) {
 
 INSTANTIATE_TEST_SUITE_P(
     Styles, OnDesktop,
-    ::testing::Values(DesktopCase{"Fusion", "Fusion", false},
-                      DesktopCase{"Windows", "Windows", false},
-                      DesktopCase{"Adwaita", "Adwaita", false},
-                      DesktopCase{"AdwaitaDark", "Adwaita-Dark", false},
-                      DesktopCase{"FusionDarkScheme", "Fusion", true},
-                      DesktopCase{"Qt6ctDarkScheme", "qt6ct-style", true}),
+    ::testing::Values(DesktopCase{"Fusion", "Fusion", false, false},
+                      DesktopCase{"Windows", "Windows", false, false},
+                      DesktopCase{"Adwaita", "Adwaita", false, false},
+                      DesktopCase{"AdwaitaDark", "Adwaita-Dark", false, true},
+                      DesktopCase{"AdwaitaHighContrast", "Adwaita-HighContrast", false, false},
+                      DesktopCase{"AdwaitaHighContrastInverse", "Adwaita-HighContrastInverse",
+                                  false, true},
+                      DesktopCase{"FusionDarkScheme", "Fusion", true, true},
+                      DesktopCase{"Qt6ctDarkScheme", "qt6ct-style", true, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(EditorTest, ALongFigureIsShownFromItsFirstCharacter) {
@@ -801,4 +805,20 @@ TEST_F(EditorTest, ADroppedFileOpensAsIfChosenInTheDialog) {
     EXPECT_FALSE(DragAndDrop(&f, two.get()));
     EXPECT_FALSE(DragAndDrop(&f, remote.get()));
     EXPECT_FALSE(f.Edit1->acceptDrops());
+}
+
+TEST_F(EditorTest, TheNotesFollowAPaletteChangedWhileTheWindowIsOpen) {
+    Open(m_save);
+    const QPalette before = QApplication::palette();
+    QApplication::setPalette(DarkScheme());
+    QCoreApplication::processEvents();
+    const QColor window = m_form->Panel1->palette().color(QPalette::Window);
+    const QColor caution = TextColourDrawn(m_form->Label9);
+    const QColor note = TextColourDrawn(m_form->Label11);
+    QApplication::setPalette(before);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(window, DarkScheme().color(QPalette::Window));
+    EXPECT_GE(ContrastRatio(caution, window), 4.5);
+    EXPECT_GE(ContrastRatio(note, window), 4.5);
+    EXPECT_EQ(TextColourDrawn(m_form->Label11).rgb(), QColor(0x00, 0x80, 0x80).rgb());  // light again
 }
