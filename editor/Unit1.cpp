@@ -98,8 +98,7 @@ TForm1::TForm1(QWidget* parent)
     BindKey(QKeySequence::Save, Button3);
     BindKey(QKeySequence::HelpContents, Button4);
     // The desktop's key for closing a window: like the close box, no question.
-    connect(new QShortcut(QKeySequence::Close, this), &QShortcut::activated, this,
-            &QWidget::close);
+    connect(new QShortcut(QKeySequence::Close, this), &QShortcut::activated, this, &QWidget::close);
 
     setAcceptDrops(true);
     UpdateNoteColors();
@@ -165,7 +164,10 @@ void TForm1::dropEvent(QDropEvent* event) {
     event->acceptProposedAction();
     // Opened once the drop is over, so that a message box about the file
     // does not hold up the program it was dragged from.
-    QTimer::singleShot(0, this, [this, name] { GuardedCall([&] { OpenSave(name); }); });
+    QTimer::singleShot(0, this, [this, name] {
+        OpenDialog1.FileName = name;  // as the dialog would have left it
+        GuardedCall([&] { OpenSave(name); });
+    });
 }
 
 void TForm1::ShowPlayer(int index) {

@@ -28,7 +28,8 @@ void TEdit::SetText(const QString& text) {
 bool TEdit::TextFits() const {
     QStyleOptionFrame option;
     initStyleOption(&option);
-    const QRect contents = style()->subElementRect(QStyle::SE_LineEditContents, &option, this)
+    const QRect contents = style()
+                               ->subElementRect(QStyle::SE_LineEditContents, &option, this)
                                .marginsRemoved(textMargins());
     // The text and one pixel for the cursor after it.
     return fontMetrics().horizontalAdvance(text()) + 1 <= contents.width() - 2 * kLineEditMargin;
