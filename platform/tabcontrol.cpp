@@ -4,7 +4,6 @@
 #include <QPainter>
 #include <QStyleOptionTabWidgetFrame>
 #include <QTabBar>
-#include <algorithm>
 
 TTabControl::TTabControl(QWidget* parent) : QWidget(parent), m_bar(new QTabBar(this)) {
     m_bar->setDrawBase(false);
@@ -43,7 +42,7 @@ void TTabControl::changeEvent(QEvent* event) {
 // The tabs sit in one row along the top edge, as wide as their captions in
 // the strip's own font (the program's style keeps their margins narrow).
 void TTabControl::LayoutBar() {
-    m_bar->setGeometry(2, 0, std::max(0, width() - 4), m_bar->sizeHint().height());
+    m_bar->setGeometry(0, 0, width(), m_bar->sizeHint().height());
     update();
 }
 
