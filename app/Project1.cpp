@@ -6,6 +6,7 @@
 
 #include "about/aboutres.h"
 #include "editor/Unit1.h"
+#include "platform/appstyle.h"
 #include "platform/forms.h"
 #include "platform/instance.h"
 
@@ -70,6 +71,7 @@ int main(int argc, char** argv) {
     }
     QApplication qapp(argc, argv);
     Application().Initialize();
+    UseProgramStyle();
     qapp.setWindowIcon(ProgramIcon());
 
     if (TInstanceGuard::Acquire(QStringLiteral("AppMutex")) ==

@@ -1,12 +1,39 @@
 #include "editor/Unit1.h"
 
 #include <QCloseEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QShortcut>
+#include <QTimer>
+#include <QUrl>
 
 #include "about/Aboutman.h"
+#include "platform/appstyle.h"
 #include "platform/forms.h"
 #include "platform/sysutils.h"
 
 const QString TForm1::kPlacementKey = QStringLiteral("SOFTWARE\\QEL\\ROBNA_E\\UNIT1");
+
+namespace {
+
+// The note panel's designed colours, for a light window.
+const QColor kCautionColor(0xff, 0x00, 0x00);
+const QColor kNoteColor(0x00, 0x80, 0x80);
+
+// What a screen reader adds to the figures that are shown for reference only,
+// in the words of the note panel.
+const QString kReferenceOnly = QStringLiteral("参考数値（エディットできません）");
+
+// The single local file that a drag carries, or an empty name.
+QString DroppedFile(const QMimeData* mime) {
+    if (!mime || !mime->hasUrls()) return {};
+    const QList<QUrl> urls = mime->urls();
+    if (urls.size() != 1 || !urls.front().isLocalFile()) return {};
+    return urls.front().toLocalFile();
+}
+
+}  // namespace
 
 TForm1::TForm1(QWidget* parent)
     : QMainWindow(parent),
@@ -34,9 +61,14 @@ TForm1::TForm1(QWidget* parent)
                                                       Label5, Label6, Label7, Label8};
     for (int i = 0; i < kFigureCount; ++i) {
         const TFigure& f = kFigures[i];
-        labels[i]->setText(QString::fromUtf8(f.Label));
+        const QString label = QString::fromUtf8(f.Label);
+        labels[i]->setText(label);
+        // A screen reader names each control after the label beside it.
+        labels[i]->setBuddy(m_edits[i]);
+        if (!f.Changeable) m_edits[i]->setAccessibleDescription(kReferenceOnly);
         if (f.ScrollBar == 0) continue;
         TVqScrollBar* bar = m_bars[f.ScrollBar - 1];
+        bar->setAccessibleName(label);
         bar->SetMin(0);
         bar->SetMax(f.Limit);
         bar->SetSmallChange(1);
@@ -60,6 +92,16 @@ TForm1::TForm1(QWidget* parent)
     Bind(VqScrollBar3, &TVqScrollBar::OnChange, this, &TForm1::VqScrollBar3Change);
     Bind(VqScrollBar4, &TVqScrollBar::OnChange, this, &TForm1::VqScrollBar4Change);
     Bind(VqScrollBar5, &TVqScrollBar::OnChange, this, &TForm1::VqScrollBar5Change);
+
+    // Keys for the buttons; the captions stay as they are.
+    BindKey(QKeySequence::Open, Button1);
+    BindKey(QKeySequence::Save, Button3);
+    BindKey(QKeySequence::HelpContents, Button4);
+    // The desktop's key for closing a window: like the close box, no question.
+    connect(new QShortcut(QKeySequence::Close, this), &QShortcut::activated, this, &QWidget::close);
+
+    setAcceptDrops(true);
+    UpdateNoteColors();
 
     GuardedCall([this] { FormCreate(this); });
 }
@@ -86,11 +128,53 @@ void TForm1::closeEvent(QCloseEvent* event) {
     event->accept();
 }
 
+void TForm1::BindKey(QKeySequence::StandardKey key, QPushButton* button) {
+    connect(new QShortcut(key, this), &QShortcut::activated, this, [button] {
+        // As a click would: the focus goes to the button first, so that the
+        // edit being left runs its check, and a disabled button does nothing.
+        if (!button->isEnabled() || !button->isVisible()) return;
+        button->setFocus(Qt::ShortcutFocusReason);
+        if (button->isEnabled()) button->click();
+    });
+}
+
+void TForm1::UpdateNoteColors() {
+    const QPalette window = palette();
+    const auto paint = [&window](QLabel* label, const QColor& designed) {
+        QPalette p;  // the text colour alone; the rest follows the window
+        p.setColor(QPalette::WindowText, ReadableTone(designed, window));
+        label->setPalette(p);
+    };
+    paint(Label9, kCautionColor);
+    for (QLabel* label : {Label10, Label11, Label12}) paint(label, kNoteColor);
+}
+
+void TForm1::changeEvent(QEvent* event) {
+    QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange) UpdateNoteColors();
+}
+
+void TForm1::dragEnterEvent(QDragEnterEvent* event) {
+    if (!DroppedFile(event->mimeData()).isEmpty()) event->acceptProposedAction();
+}
+
+void TForm1::dropEvent(QDropEvent* event) {
+    const QString name = DroppedFile(event->mimeData());
+    if (name.isEmpty()) return;
+    event->acceptProposedAction();
+    // Opened once the drop is over, so that a message box about the file
+    // does not hold up the program it was dragged from.
+    QTimer::singleShot(0, this, [this, name] {
+        OpenDialog1.FileName = name;  // as the dialog would have left it
+        GuardedCall([&] { OpenSave(name); });
+    });
+}
+
 void TForm1::ShowPlayer(int index) {
     const std::optional<TFigureValues> values = ReadPlayer(*QelFileDump1, index);
     if (!values) return;
     const TFigureTexts texts = FigureTexts(*values);
-    for (int i = 0; i < kFigureCount; ++i) m_edits[i]->setText(texts[i]);
+    for (int i = 0; i < kFigureCount; ++i) m_edits[i]->SetText(texts[i]);
     // The bars follow the figures as far as their range goes; the edits keep
     // showing what the file holds.
     m_showing = true;
@@ -122,15 +206,19 @@ void TForm1::TabControl1Change(TObject*) {
 void TForm1::Button1Click(TObject*) {
     OpenDialog1.FileName.clear();
     if (!OpenDialog1.Execute(this)) return;  // a cancel changes nothing
+    OpenSave(OpenDialog1.FileName);
+}
+
+void TForm1::OpenSave(const QString& name) {
     const QString previous = QelFileDump1->FileName();
-    QelFileDump1->SetFileName(OpenDialog1.FileName);
+    QelFileDump1->SetFileName(name);
     if (!QelFileDump1->LoadFile()) {
         // The image still holds the previous file, so it keeps that file's name.
         QelFileDump1->SetFileName(previous);
         Application().ShowMessage(QelFileDump1->ErrMsg());
         return;
     }
-    m_statusPanel->setText(OpenDialog1.FileName);
+    m_statusPanel->setText(name);
     TabControl1->show();
     Panel1->show();
     Button2->setEnabled(true);
@@ -179,7 +267,7 @@ void TForm1::CheckEdit(TObject* Sender, const TFigure& figure) {
     if (value < 0 || value > figure.Limit) {
         Application().MessageBox(RangeMessage(figure), QStringLiteral("入力確認"),
                                  MB_OK | MB_ICONINFORMATION);
-        edit->setText(QStringLiteral("0"));
+        edit->SetText(QStringLiteral("0"));
     }
 }
 
@@ -191,7 +279,7 @@ void TForm1::ScrollBarChanged(int bar) {
     if (m_showing) return;
     for (int i = 0; i < kFigureCount; ++i) {
         if (kFigures[i].ScrollBar == bar)
-            m_edits[i]->setText(IntToStr(m_bars[bar - 1]->Position()));
+            m_edits[i]->SetText(IntToStr(m_bars[bar - 1]->Position()));
     }
 }
 

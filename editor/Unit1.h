@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QKeySequence>
 #include <QMainWindow>
 #include <array>
 #include <cstdint>
@@ -52,8 +53,18 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    // A single local file dropped on the window is opened as if chosen in the open dialog.
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
+    // Everything the open button does once the dialog has given a name.
+    void OpenSave(const QString& name);
+    // A key that presses a button.
+    void BindKey(QKeySequence::StandardKey key, QPushButton* button);
+    // The note panel's colours, readable on the window's palette.
+    void UpdateNoteColors();
     // The range check of an edit being left, against its figure's limit.
     void CheckEdit(TObject* Sender, const TFigure& figure);
     // Writes a scroll bar's position into the edit of its figure.

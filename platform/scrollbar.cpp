@@ -12,7 +12,8 @@ TScrollBar::TScrollBar(QWidget* parent) : QScrollBar(Qt::Horizontal, parent) {
     setRange(0, 100);
     setValue(0);
     setSingleStep(1);
-    // No page: the thumb keeps the style's fixed size.
+    // No page: the thumb stands for a position only (the program's style
+    // draws it square).
     setPageStep(0);
     m_syncing = false;
     setFocusPolicy(Qt::StrongFocus);

@@ -1,11 +1,55 @@
 #include "platform/stdctrls.h"
 
+#include <QEvent>
 #include <QFocusEvent>
+#include <QStyle>
+#include <QStyleOptionFrame>
 
-TEdit::TEdit(QWidget* parent) : QLineEdit(parent) {}
+namespace {
+
+// The blank that QLineEdit keeps between its contents rectangle and the
+// text on either side.
+constexpr int kLineEditMargin = 2;
+
+}  // namespace
+
+TEdit::TEdit(QWidget* parent) : QLineEdit(parent) {
+    // A file dropped on an edit is meant for the window (it opens it), not
+    // typed as text.
+    setAcceptDrops(false);
+    connect(this, &QLineEdit::textChanged, this, &TEdit::UpdateToolTip);
+}
+
+void TEdit::SetText(const QString& text) {
+    setText(text);
+    setCursorPosition(0);
+}
+
+bool TEdit::TextFits() const {
+    QStyleOptionFrame option;
+    initStyleOption(&option);
+    const QRect contents = style()
+                               ->subElementRect(QStyle::SE_LineEditContents, &option, this)
+                               .marginsRemoved(textMargins());
+    // The text and one pixel for the cursor after it.
+    return fontMetrics().horizontalAdvance(text()) + 1 <= contents.width() - 2 * kLineEditMargin;
+}
+
+void TEdit::UpdateToolTip() { setToolTip(TextFits() ? QString() : text()); }
 
 void TEdit::focusOutEvent(QFocusEvent* event) {
     QLineEdit::focusOutEvent(event);
     const Qt::FocusReason reason = event->reason();
     if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason) emit OnExit();
+}
+
+void TEdit::resizeEvent(QResizeEvent* event) {
+    QLineEdit::resizeEvent(event);
+    UpdateToolTip();
+}
+
+void TEdit::changeEvent(QEvent* event) {
+    QLineEdit::changeEvent(event);
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
+        UpdateToolTip();
 }

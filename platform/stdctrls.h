@@ -5,15 +5,29 @@
 // A one-line edit that tells when the focus has left it for another control
 // of the same window. Switching to another window (a message box among them)
 // is not leaving the edit.
+//
+// A text set from code is shown from its first character, as the platform's
+// edits show it (Qt would show its end); a text wider than the edit is
+// offered whole in the tool tip. What a person types is left to Qt.
 class TEdit : public QLineEdit {
     Q_OBJECT
 
 public:
     explicit TEdit(QWidget* parent = nullptr);
 
+    // Replaces the text and shows it from its first character.
+    void SetText(const QString& text);
+    // Whether the whole text fits the edit's text area.
+    bool TextFits() const;
+
 signals:
     void OnExit();
 
 protected:
     void focusOutEvent(QFocusEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    void UpdateToolTip();
 };

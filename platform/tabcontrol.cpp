@@ -2,33 +2,16 @@
 
 #include <QEvent>
 #include <QPainter>
-#include <QProxyStyle>
-#include <QStyleOptionTab>
 #include <QStyleOptionTabWidgetFrame>
 #include <QTabBar>
 
-namespace {
-
-// Tabs with a narrow margin around their captions, as the strip's designed
-// width expects.
-class TCompactTabStyle : public QProxyStyle {
-public:
-    using QProxyStyle::QProxyStyle;
-    int pixelMetric(PixelMetric metric, const QStyleOption* option,
-                    const QWidget* widget) const override {
-        if (metric == PM_TabBarTabHSpace) return 10;
-        return QProxyStyle::pixelMetric(metric, option, widget);
-    }
-};
-
-}  // namespace
-
 TTabControl::TTabControl(QWidget* parent) : QWidget(parent), m_bar(new QTabBar(this)) {
-    auto* style = new TCompactTabStyle();
-    style->setParent(m_bar);
-    m_bar->setStyle(style);
     m_bar->setDrawBase(false);
     m_bar->setExpanding(false);
+    // Every tab stays within reach: should the captions ever outgrow the
+    // strip, the tabs are shortened rather than scrolled out of sight.
+    m_bar->setUsesScrollButtons(false);
+    m_bar->setElideMode(Qt::ElideMiddle);
     // A click on a tab takes the focus, so an edit being left runs its check first.
     m_bar->setFocusPolicy(Qt::StrongFocus);
     setFocusProxy(m_bar);
@@ -48,26 +31,18 @@ void TTabControl::SetTabs(const QStringList& tabs) {
     while (m_bar->count() > 0) m_bar->removeTab(0);
     for (const QString& t : tabs) m_bar->addTab(t);
     m_settingFromCode = false;
-    FitTabs();
+    LayoutBar();
 }
 
 void TTabControl::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
-    if (event->type() == QEvent::FontChange) FitTabs();
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) LayoutBar();
 }
 
-void TTabControl::FitTabs() {
-    // All tabs stay in one row: where the strip's font makes them too wide
-    // for it, the captions get a smaller size of the same face.
-    QFont f = font();
-    m_bar->setFont(f);
-    const int room = width() - 4;
-    while (m_bar->count() > 0 && f.pointSizeF() > 6 &&
-           m_bar->tabRect(m_bar->count() - 1).right() >= room) {
-        f.setPointSizeF(f.pointSizeF() - 0.5);
-        m_bar->setFont(f);
-    }
-    m_bar->setGeometry(2, 0, room, m_bar->sizeHint().height());
+// The tabs sit in one row along the top edge, as wide as their captions in
+// the strip's own font (the program's style keeps their margins narrow).
+void TTabControl::LayoutBar() {
+    m_bar->setGeometry(0, 0, width(), m_bar->sizeHint().height());
     update();
 }
 
@@ -79,7 +54,7 @@ void TTabControl::SetTabIndex(int index) {
     m_settingFromCode = false;
 }
 
-void TTabControl::resizeEvent(QResizeEvent*) { FitTabs(); }
+void TTabControl::resizeEvent(QResizeEvent*) { LayoutBar(); }
 
 void TTabControl::paintEvent(QPaintEvent*) {
     QPainter painter(this);

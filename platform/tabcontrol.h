@@ -32,7 +32,7 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
-    void FitTabs();
+    void LayoutBar();
 
     QTabBar* m_bar;
     bool m_settingFromCode = false;

@@ -2,17 +2,31 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+
+#include <QAccessible>
 #include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFile>
+#include <QMimeData>
 #include <QPointer>
+#include <QStyleFactory>
+#include <QStyleOptionFrame>
+#include <QStyleOptionSlider>
+#include <QStyleOptionTab>
 #include <QTabBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
+#include <QUrl>
+#include <map>
 #include <memory>
+#include <tuple>
 
 #include "about/Aboutman.h"
 #include "editor/Unit1.h"
+#include "platform/appstyle.h"
 #include "platform/forms.h"
 #include "platform/registry.h"
 #include "scriptedui.h"
@@ -524,3 +538,373 @@ INSTANTIATE_TEST_SUITE_P(Table, ChangedOnDisk,
                                            ChangeCase{"Touched", Change::Touched},
                                            ChangeCase{"SameSizeAndTime", Change::SameSizeAndTime}),
                          [](const auto& info) { return std::string(info.param.Name); });
+
+// ---- On real desktops -------------------------------------------------------
+
+namespace {
+
+// A dark colour scheme of the kind a desktop's theme hands to its programs.
+QPalette DarkScheme() {
+    QPalette p;
+    p.setColor(QPalette::Window, QColor(0x22, 0x20, 0x20));
+    p.setColor(QPalette::WindowText, Qt::white);
+    p.setColor(QPalette::Base, QColor(0x3d, 0x3d, 0x3d));
+    p.setColor(QPalette::AlternateBase, QColor(0x5c, 0x5b, 0x5a));
+    p.setColor(QPalette::Text, Qt::white);
+    p.setColor(QPalette::Button, QColor(0x42, 0x42, 0x45));
+    p.setColor(QPalette::ButtonText, Qt::white);
+    p.setColor(QPalette::Highlight, QColor(0x12, 0x60, 0x8a));
+    p.setColor(QPalette::HighlightedText, QColor(0xf9, 0xf9, 0xf9));
+    p.setColor(QPalette::Light, QColor(0x97, 0x97, 0x97));
+    p.setColor(QPalette::Midlight, QColor(0x5e, 0x5c, 0x5b));
+    p.setColor(QPalette::Mid, QColor(0x4a, 0x49, 0x47));
+    p.setColor(QPalette::Dark, QColor(0x30, 0x2f, 0x2e));
+    p.setColor(QPalette::Disabled, QPalette::WindowText, QColor(0x80, 0x80, 0x80));
+    p.setColor(QPalette::Disabled, QPalette::Text, QColor(0x80, 0x80, 0x80));
+    return p;
+}
+
+// Starts the program's look as it starts on a desktop whose style is
+// `style` and whose colours are `palette`.
+void AsOnDesktop(QStyle* style, const QPalette& palette) {
+    QApplication::setStyle(style);
+    QApplication::setPalette(palette);
+    UseProgramStyle();
+}
+
+// The columns in which an edit's text is drawn, its colour made unmistakable.
+std::pair<int, int> InkColumns(QLineEdit* edit) {
+    QPalette p = edit->palette();
+    p.setColor(QPalette::Text, Qt::red);
+    p.setColor(QPalette::Base, Qt::white);
+    edit->setPalette(p);
+    const QImage image = edit->grab().toImage();
+    int left = image.width(), right = -1;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            if (c.red() > 160 && c.green() < 96 && c.blue() < 96) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+            }
+        }
+    }
+    edit->setPalette(QPalette());
+    return {left, right};
+}
+
+// The colour of a label's text as drawn: the commonest one besides the
+// background, with the label drawn large and upright so that its strokes
+// are mostly whole pixels.
+QColor TextColourDrawn(QLabel* label) {
+    const QFont designed = label->font();
+    QFont large = designed;
+    large.setPixelSize(48);
+    large.setItalic(false);
+    label->setFont(large);
+    label->adjustSize();
+    const QImage image = label->grab().toImage();
+    label->setFont(designed);
+    const QRgb window = label->palette().color(QPalette::Window).rgb();
+    std::map<QRgb, int> counts;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (image.pixel(x, y) != window) ++counts[image.pixel(x, y)];
+    QRgb commonest = window;
+    int most = 0;
+    for (const auto& [rgb, n] : counts)
+        if (n > most) std::tie(commonest, most) = std::pair(rgb, n);
+    return QColor(commonest);
+}
+
+struct DesktopCase {
+    const char* name;
+    const char* style;
+    bool darkScheme;  // the theme's dark colours, else the style's own ones
+    bool dark;        // whether the window comes out dark
+};
+
+void PrintTo(const DesktopCase& c, std::ostream* os) { *os << c.name; }
+
+class OnDesktop : public EditorTest, public ::testing::WithParamInterface<DesktopCase> {
+protected:
+    void SetUp() override {
+        const DesktopCase& c = GetParam();
+        QStyle* style = QStyleFactory::create(QString::fromUtf8(c.style));
+        if (!style) GTEST_SKIP() << "style " << c.style << " is not installed";
+        m_desktop = c.darkScheme ? DarkScheme() : style->standardPalette();
+        AsOnDesktop(style, m_desktop);
+        EditorTest::SetUp();
+    }
+    void TearDown() override {
+        EditorTest::TearDown();
+        QStyle* fusion = QStyleFactory::create(QStringLiteral("Fusion"));
+        AsOnDesktop(fusion, fusion->standardPalette());
+    }
+
+    QPalette m_desktop;
+};
+
+}  // namespace
+
+TEST_P(OnDesktop, TheFixedLayoutHolds) {
+    Open(m_save);
+    TForm1& f = *m_form;
+
+    // All four tabs whole, in one row, inside the designed strip.
+    QTabBar* bar = f.TabControl1->TabBar();
+    ASSERT_EQ(f.TabControl1->width(), 233);
+    EXPECT_TRUE(f.TabControl1->rect().contains(bar->geometry()));
+    for (QToolButton* arrow : bar->findChildren<QToolButton*>()) EXPECT_FALSE(arrow->isVisible());
+    for (int i = 0; i < bar->count(); ++i) {
+        const QRect tab = bar->tabRect(i);
+        EXPECT_TRUE(bar->rect().contains(tab)) << i;
+        EXPECT_EQ(tab.top(), bar->tabRect(0).top()) << i;
+        QStyleOptionTab option;
+        option.initFrom(bar);
+        option.rect = tab;
+        option.text = bar->tabText(i);
+        option.shape = bar->shape();
+        const QRect caption = bar->style()->subElementRect(QStyle::SE_TabBarTabText, &option, bar);
+        EXPECT_LE(bar->fontMetrics().horizontalAdvance(bar->tabText(i)), caption.width()) << i;
+    }
+
+    // Every edit shows a seven-digit figure whole: as wide as a roomy edit shows it.
+    TEdit roomy;
+    roomy.setFont(f.Edit1->font());
+    roomy.resize(300, f.Edit1->height());
+    roomy.SetText(QStringLiteral("1234567"));
+    const auto [roomyLeft, roomyRight] = InkColumns(&roomy);
+    for (TEdit* edit : {f.Edit1, f.Edit2, f.Edit3, f.Edit4, f.Edit5, f.Edit6, f.Edit7, f.Edit8}) {
+        edit->SetText(QStringLiteral("1234567"));
+        const auto [left, right] = InkColumns(edit);
+        EXPECT_EQ(right - left, roomyRight - roomyLeft) << edit->objectName().toStdString();
+        EXPECT_TRUE(edit->toolTip().isEmpty()) << edit->objectName().toStdString();
+    }
+
+    // Every bar has both arrows and a square thumb; the rest of the groove is travel.
+    for (TVqScrollBar* vq :
+         {f.VqScrollBar1, f.VqScrollBar2, f.VqScrollBar3, f.VqScrollBar4, f.VqScrollBar5}) {
+        QStyleOptionSlider option;
+        option.initFrom(vq);
+        option.orientation = Qt::Horizontal;
+        option.minimum = vq->Min();
+        option.maximum = vq->Max();
+        option.sliderPosition = option.sliderValue = vq->Min();
+        option.singleStep = 1;
+        option.pageStep = vq->pageStep();
+        option.subControls = QStyle::SC_All;
+        const auto part = [&](QStyle::SubControl sc) {
+            return vq->style()->subControlRect(QStyle::CC_ScrollBar, &option, sc, vq);
+        };
+        const std::string name = vq->objectName().toStdString();
+        ASSERT_EQ(vq->height(), 9) << name;
+        for (QStyle::SubControl arrow : {QStyle::SC_ScrollBarSubLine, QStyle::SC_ScrollBarAddLine}) {
+            EXPECT_GE(part(arrow).width(), 5) << name;
+            EXPECT_TRUE(vq->rect().contains(part(arrow))) << name;
+        }
+        const QRect groove = part(QStyle::SC_ScrollBarGroove);
+        const QRect thumb = part(QStyle::SC_ScrollBarSlider);
+        EXPECT_EQ(thumb.size(), QSize(9, 9)) << name;
+        EXPECT_EQ(thumb.left(), groove.left()) << name;
+        EXPECT_GE(groove.width(), 30) << name;
+    }
+}
+
+TEST_P(OnDesktop, KeepsTheDesktopsColoursAndTheNotesReadable) {
+    TForm1& f = *m_form;
+    EXPECT_EQ(f.palette().color(QPalette::Window), m_desktop.color(QPalette::Window));
+    EXPECT_EQ(f.palette().color(QPalette::Base), m_desktop.color(QPalette::Base));
+    Open(m_save);
+    const QColor window = f.Panel1->palette().color(QPalette::Window);
+    const bool dark = GetParam().dark;
+    ASSERT_EQ(window.lightness() < 128, dark);
+    const std::pair<QLabel*, QColor> notes[] = {{f.Label9, QColor(0xff, 0x00, 0x00)},
+                                                {f.Label10, QColor(0x00, 0x80, 0x80)},
+                                                {f.Label11, QColor(0x00, 0x80, 0x80)},
+                                                {f.Label12, QColor(0x00, 0x80, 0x80)}};
+    for (const auto& [label, designed] : notes) {
+        const QColor drawn = TextColourDrawn(label);
+        const std::string name = label->objectName().toStdString();
+        if (!dark) {
+            EXPECT_EQ(drawn.rgb(), designed.rgb()) << name;
+        } else {
+            EXPECT_GE(ContrastRatio(drawn, window), 4.5) << name << " " << drawn.name().toStdString();
+            EXPECT_NEAR(drawn.hslHue(), designed.hslHue(), 2) << name;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Styles, OnDesktop,
+    ::testing::Values(DesktopCase{"Fusion", "Fusion", false, false},
+                      DesktopCase{"Windows", "Windows", false, false},
+                      DesktopCase{"Adwaita", "Adwaita", false, false},
+                      DesktopCase{"AdwaitaDark", "Adwaita-Dark", false, true},
+                      DesktopCase{"AdwaitaHighContrast", "Adwaita-HighContrast", false, false},
+                      DesktopCase{"AdwaitaHighContrastInverse", "Adwaita-HighContrastInverse",
+                                  false, true},
+                      DesktopCase{"FusionDarkScheme", "Fusion", true, true},
+                      DesktopCase{"Qt6ctDarkScheme", "qt6ct-style", true, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(EditorTest, ALongFigureIsShownFromItsFirstCharacter) {
+    WriteAll(m_save, MakeSave({{123456, INT32_MIN, 0, 0, -1000000, 0, 0, 0}}));
+    Open(m_save);
+    TForm1& f = *m_form;
+    const QString deposit = QStringLiteral("-2147483648");
+    ASSERT_EQ(f.Edit2->text(), deposit);
+    f.Edit2->grab();  // lays the text out as the screen shows it
+    EXPECT_EQ(f.Edit2->cursorPositionAt(QPoint(4, f.Edit2->height() / 2)), 0);
+    EXPECT_EQ(f.Edit2->toolTip(), deposit);  // whole where the edit cannot show it
+    EXPECT_EQ(f.Edit5->toolTip(), QStringLiteral("-1000000"));
+    EXPECT_TRUE(f.Edit1->toolTip().isEmpty());
+
+    // A bar's figure replaces it, and the tool tip goes with the long text.
+    f.VqScrollBar2->setFocus();
+    QTest::keyClick(f.VqScrollBar2, Qt::Key_End);
+    EXPECT_EQ(f.Edit2->text(), QStringLiteral("999999"));
+    EXPECT_TRUE(f.Edit2->toolTip().isEmpty());
+}
+
+TEST_F(EditorTest, ScreenReadersHearEachFiguresLabel) {
+    TForm1& f = *m_form;
+    const std::pair<QWidget*, const char*> named[] = {
+        {f.Edit1, "所持金"},         {f.Edit2, "預金"},     {f.Edit3, "所有物件数"},
+        {f.Edit4, "持ち株数"},       {f.Edit5, "資金総額"}, {f.Edit6, "給与"},
+        {f.Edit7, "アタックポイント"}, {f.Edit8, "所有カード数"},
+        {f.VqScrollBar1, "所持金"},   {f.VqScrollBar2, "預金"}, {f.VqScrollBar3, "持ち株数"},
+        {f.VqScrollBar4, "給与"},     {f.VqScrollBar5, "アタックポイント"}};
+    for (const auto& [widget, name] : named) {
+        QAccessibleInterface* a = QAccessible::queryAccessibleInterface(widget);
+        ASSERT_NE(a, nullptr);
+        EXPECT_EQ(a->text(QAccessible::Name), QString::fromUtf8(name))
+            << widget->objectName().toStdString();
+        const bool reference = widget == f.Edit3 || widget == f.Edit5 || widget == f.Edit8;
+        EXPECT_EQ(a->text(QAccessible::Description),
+                  reference ? QStringLiteral("参考数値（エディットできません）") : QString())
+            << widget->objectName().toStdString();
+    }
+}
+
+TEST_F(EditorTest, EnterPressesTheFocusedButton) {
+    TForm1& f = *m_form;
+    TestUi().Files.push_back(m_save);
+    f.Button1->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(f.Button1, Qt::Key_Return);
+    EXPECT_EQ(TestUi().OpenRequests.size(), 1u);
+    EXPECT_EQ(StatusText(), m_save);
+
+    TestUi().Answers.push_back(IDNO);
+    f.Button6->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(f.Button6, Qt::Key_Enter);  // the keypad's key as well
+    EXPECT_EQ(TestUi().Texts(), QStringList({QStringLiteral("作業を終了しますか？")}));
+}
+
+TEST_F(EditorTest, KeysOpenWriteHelpAndClose) {
+    TForm1& f = *m_form;
+    const QStringList captions = {f.Button1->text(), f.Button3->text(), f.Button4->text()};
+
+    QTest::keyClick(&f, Qt::Key_S, Qt::ControlModifier);  // nothing to write yet
+    EXPECT_TRUE(TestUi().Messages.empty());
+
+    TestUi().Files.push_back(m_save);
+    QTest::keyClick(&f, Qt::Key_O, Qt::ControlModifier);
+    ASSERT_EQ(TestUi().OpenRequests.size(), 1u);
+    EXPECT_EQ(StatusText(), m_save);
+
+    // The edit being left is checked first, as a click on the button would have it.
+    Type(f.Edit4, "70000");
+    QTest::keyClick(f.Edit4, Qt::Key_S, Qt::ControlModifier);
+    EXPECT_EQ(TestUi().Texts(),
+              QStringList({QStringLiteral("値が無効です。有効値は（0～9999）です。"), kWritten}));
+    QByteArray expected = m_original;
+    Put(expected, 128 + 20, 0, 2);
+    EXPECT_EQ(ReadAll(m_save), expected);
+
+    // F1 does what the help button does, whatever that finds.
+    TestUi().Clear();
+    f.Button4->click();
+    const QStringList clickTexts = TestUi().Texts();
+    const size_t clickHelps = TestUi().HelpCalls.size();
+    ASSERT_EQ(clickTexts.size() + clickHelps, 1u);
+    TestUi().Clear();
+    QTest::keyClick(f.Edit1, Qt::Key_F1);
+    EXPECT_EQ(TestUi().Texts(), clickTexts);
+    EXPECT_EQ(TestUi().HelpCalls.size(), clickHelps);
+
+    EXPECT_EQ(QStringList({f.Button1->text(), f.Button3->text(), f.Button4->text()}), captions);
+
+    TestUi().Clear();
+    f.Edit1->setFocus();
+    QTest::keySequence(&f, QKeySequence(QKeySequence::Close).toString());
+    EXPECT_FALSE(f.isVisible());
+    EXPECT_TRUE(TestUi().Messages.empty());  // like the close box: no question
+}
+
+namespace {
+
+// Drags `mime` over the window and drops it there, as a file manager would.
+bool DragAndDrop(QWidget* window, QMimeData* mime) {
+    const QPointF at(window->width() / 2.0, window->height() / 2.0);
+    QDragEnterEvent enter(at.toPoint(), Qt::CopyAction | Qt::MoveAction | Qt::LinkAction, mime,
+                          Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(window, &enter);
+    if (!enter.isAccepted()) return false;
+    QDropEvent drop(at, enter.dropAction(), mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(window, &drop);
+    QCoreApplication::processEvents();
+    return drop.isAccepted();
+}
+
+QMimeData* Files(const QList<QUrl>& urls) {
+    auto* mime = new QMimeData;
+    mime->setUrls(urls);
+    return mime;
+}
+
+}  // namespace
+
+TEST_F(EditorTest, ADroppedFileOpensAsIfChosenInTheDialog) {
+    TForm1& f = *m_form;
+    std::unique_ptr<QMimeData> save(Files({QUrl::fromLocalFile(m_save)}));
+    ASSERT_TRUE(DragAndDrop(&f, save.get()));
+    EXPECT_TRUE(TestUi().OpenRequests.empty());  // no dialog
+    EXPECT_TRUE(TestUi().Messages.empty());
+    EXPECT_TRUE(f.TabControl1->isVisible());
+    EXPECT_TRUE(f.Button3->isEnabled());
+    EXPECT_EQ(StatusText(), m_save);
+    EXPECT_EQ(Edits()[0], QStringLiteral("123456"));
+
+    // A file that cannot be read is reported; the shown one stays, and is written.
+    const QString missing = m_dir.filePath("robna02.dat");
+    std::unique_ptr<QMimeData> gone(Files({QUrl::fromLocalFile(missing)}));
+    ASSERT_TRUE(DragAndDrop(&f, gone.get()));
+    EXPECT_EQ(TestUi().Texts(), QStringList({QStringLiteral("ﾌｧｲﾙ %1 は開けません").arg(missing)}));
+    EXPECT_EQ(StatusText(), m_save);
+    EXPECT_EQ(f.QelFileDump1->FileName(), m_save);
+
+    // Only a single local file is taken; a drop over an edit is the window's.
+    std::unique_ptr<QMimeData> two(
+        Files({QUrl::fromLocalFile(m_save), QUrl::fromLocalFile(m_backup)}));
+    std::unique_ptr<QMimeData> remote(Files({QUrl("https://example.com/robna01.dat")}));
+    EXPECT_FALSE(DragAndDrop(&f, two.get()));
+    EXPECT_FALSE(DragAndDrop(&f, remote.get()));
+    EXPECT_FALSE(f.Edit1->acceptDrops());
+}
+
+TEST_F(EditorTest, TheNotesFollowAPaletteChangedWhileTheWindowIsOpen) {
+    Open(m_save);
+    const QPalette before = QApplication::palette();
+    QApplication::setPalette(DarkScheme());
+    QCoreApplication::processEvents();
+    const QColor window = m_form->Panel1->palette().color(QPalette::Window);
+    const QColor caution = TextColourDrawn(m_form->Label9);
+    const QColor note = TextColourDrawn(m_form->Label11);
+    QApplication::setPalette(before);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(window, DarkScheme().color(QPalette::Window));
+    EXPECT_GE(ContrastRatio(caution, window), 4.5);
+    EXPECT_GE(ContrastRatio(note, window), 4.5);
+    EXPECT_EQ(TextColourDrawn(m_form->Label11).rgb(), QColor(0x00, 0x80, 0x80).rgb());  // light again
+}

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 
+#include "platform/appstyle.h"
 #include "platform/forms.h"
 #include "scriptedui.h"
 
@@ -11,6 +12,7 @@ int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
     QApplication app(argc, argv);
     Application().Initialize();
+    UseProgramStyle();  // the windows are tested in the look they have in use
     SetUserInterface(&TestUi());
     return RUN_ALL_TESTS();
 }

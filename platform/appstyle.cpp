@@ -1,0 +1,106 @@
+#include "platform/appstyle.h"
+
+#include <QApplication>
+#include <QPainter>
+#include <QPalette>
+#include <QStyleFactory>
+#include <QStyleOption>
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// Room beside a tab's caption, both sides together: four bold 15-pixel
+// "PlayerN" captions then fit the 233-pixel strip.
+constexpr int kTabCaptionMargin = 4;
+
+double Linear(double channel) {
+    return channel <= 0.04045 ? channel / 12.92 : std::pow((channel + 0.055) / 1.055, 2.4);
+}
+
+}  // namespace
+
+TProgramStyle::TProgramStyle() : QProxyStyle(QStyleFactory::create(QStringLiteral("Fusion"))) {}
+
+int TProgramStyle::pixelMetric(PixelMetric metric, const QStyleOption* option,
+                               const QWidget* widget) const {
+    switch (metric) {
+        case PM_TabBarTabHSpace:
+            return kTabCaptionMargin;
+        case PM_ScrollBarSliderMin:
+            // Without a page the thumb stands for a position only: a square,
+            // as on the platform the layout was drawn for.
+            if (const auto* bar = qstyleoption_cast<const QStyleOptionSlider*>(option);
+                bar && bar->pageStep == 0) {
+                return bar->orientation == Qt::Horizontal ? bar->rect.height() : bar->rect.width();
+            }
+            break;
+        default:
+            break;
+    }
+    return QProxyStyle::pixelMetric(metric, option, widget);
+}
+
+void TProgramStyle::drawComplexControl(ComplexControl control, const QStyleOptionComplex* option,
+                                       QPainter* painter, const QWidget* widget) const {
+    QProxyStyle::drawComplexControl(control, option, painter, widget);
+    if (control == CC_ScrollBar && (option->state & State_HasFocus)) {
+        // The base draws no focus on a scroll bar; the keyboard must see where it is.
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing, false);
+        painter->setPen(ReadableTone(option->palette.color(QPalette::Highlight), option->palette,
+                                     kFocusContrast));
+        painter->setBrush(Qt::NoBrush);
+        painter->drawRect(option->rect.adjusted(0, 0, -1, -1));
+        painter->restore();
+    }
+}
+
+void UseProgramStyle() {
+    // Qt sets up the desktop's style (one given by -style, say) and its
+    // colours only when the style is first asked for.
+    QApplication::style();
+    // Every colour taken as set, or Qt would fill them in from the new
+    // style's own palette.
+    const QPalette desktop = QApplication::palette();
+    QPalette kept;
+    for (int group = 0; group < QPalette::NColorGroups; ++group) {
+        for (int role = 0; role < QPalette::NColorRoles; ++role) {
+            const auto g = static_cast<QPalette::ColorGroup>(group);
+            const auto r = static_cast<QPalette::ColorRole>(role);
+            kept.setBrush(g, r, desktop.brush(g, r));
+        }
+    }
+    QApplication::setStyle(new TProgramStyle);
+    QApplication::setPalette(kept);
+}
+
+bool IsDarkPalette(const QPalette& palette) {
+    return palette.color(QPalette::Window).lightness() <
+           palette.color(QPalette::WindowText).lightness();
+}
+
+double RelativeLuminance(const QColor& color) {
+    const QColor c = color.toRgb();
+    return 0.2126 * Linear(c.redF()) + 0.7152 * Linear(c.greenF()) + 0.0722 * Linear(c.blueF());
+}
+
+double ContrastRatio(const QColor& a, const QColor& b) {
+    const double la = RelativeLuminance(a);
+    const double lb = RelativeLuminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+QColor ReadableTone(const QColor& designed, const QPalette& palette, double contrast) {
+    if (!IsDarkPalette(palette)) return designed;
+    const QColor window = palette.color(QPalette::Window);
+    if (ContrastRatio(designed, window) >= contrast) return designed;
+    const QColor hsl = designed.toHsl();
+    // Lighter tones of a hue only gain contrast against a dark window.
+    for (int lightness = hsl.lightness(); lightness <= 255; ++lightness) {
+        const QColor tone =
+            QColor::fromHsl(hsl.hslHue(), hsl.hslSaturation(), lightness, hsl.alpha()).toRgb();
+        if (ContrastRatio(tone, window) >= contrast) return tone;
+    }
+    return QColor(Qt::white);
+}

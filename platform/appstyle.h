@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QColor>
+#include <QProxyStyle>
+
+class QPalette;
+
+// The program's own style. The windows have a fixed pixel layout, so their
+// controls are always drawn by one known style (Fusion underneath) with the
+// few measures that layout needs, whatever style the desktop brings:
+// - tabs with a narrow margin around their captions, so that four of them
+//   fit the tab strip's designed width;
+// - line edits with Fusion's one-pixel frame, so that a seven-digit figure fits;
+// - a page-less scroll bar's thumb as long as the bar is thick, so that the
+//   whole groove serves a drag, and a focus frame on a focused scroll bar.
+class TProgramStyle : public QProxyStyle {
+    Q_OBJECT
+
+public:
+    TProgramStyle();
+
+    int pixelMetric(PixelMetric metric, const QStyleOption* option = nullptr,
+                    const QWidget* widget = nullptr) const override;
+    void drawComplexControl(ComplexControl control, const QStyleOptionComplex* option,
+                            QPainter* painter, const QWidget* widget = nullptr) const override;
+};
+
+// Puts the program's style on the whole application and keeps the colours
+// the desktop gave it (its theme's palette, or its style's own one, a dark
+// one included). Needs a QApplication; call it once before any window.
+void UseProgramStyle();
+
+// A palette whose window is darker than its text.
+bool IsDarkPalette(const QPalette& palette);
+
+// Relative luminance of a colour and the contrast ratio of two, as the web
+// accessibility guidelines define them (1:1 to 21:1).
+double RelativeLuminance(const QColor& color);
+double ContrastRatio(const QColor& a, const QColor& b);
+
+// The smallest contrast against the window that text must reach on a dark
+// palette, and that a focus frame must reach.
+constexpr double kReadableContrast = 4.5;
+constexpr double kFocusContrast = 3.0;
+
+// The colour of something drawn in a designed colour: that colour itself on
+// a light palette; on a dark one the least lightened tone of the same hue
+// that reaches `contrast` against the window.
+QColor ReadableTone(const QColor& designed, const QPalette& palette,
+                    double contrast = kReadableContrast);

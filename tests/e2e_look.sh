@@ -1,0 +1,83 @@
+#!/usr/bin/env bash
+# Starts the real program in its own X server under the desktops' colour
+# choices and checks that the editor window takes them: a style's own dark
+# palette (-style Adwaita-Dark) and a theme's dark colour scheme (qt6ct),
+# both of which arrive only while Qt starts up. Variants whose style or
+# theme is not installed are skipped.
+# Usage: e2e_look.sh <path of robna_e> <build folder>
+set -euo pipefail
+exe="$1"
+out="$2"
+
+work="$(mktemp -d)"
+xvfb_pid=""
+app_pid=""
+cleanup() {
+    [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null || true
+    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+for n in $(seq 141 169); do
+    [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] && continue
+    Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+    xvfb_pid=$!
+    export DISPLAY=":$n"
+    break
+done
+for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+xdpyinfo >/dev/null 2>&1 || fail "Xvfb did not start"
+unset QT_QPA_PLATFORM WAYLAND_DISPLAY QT_QPA_PLATFORMTHEME QT_STYLE_OVERRIDE
+
+export ROBNA_E_REGISTRY="$work/registry.reg"
+export ROBNA_E_INSTANCE_DIR="$work/run"
+mkdir -p "$ROBNA_E_INSTANCE_DIR"
+
+plugins="$(qtpaths6 --plugin-dir 2>/dev/null || echo /usr/lib/x86_64-linux-gnu/qt6/plugins)"
+
+# Starts the editor with the given environment and arguments, prints the
+# lightness (0-255) of its window's background beside the hidden tab strip,
+# and ends it.
+background() {
+    local name="$1"; shift
+    env "$@" &
+    app_pid=$!
+    local id=""
+    for _ in $(seq 100); do
+        id="$(xdotool search --onlyvisible --name '^ろびなＰＡＬＳ$' 2>/dev/null | tail -n 1 || true)"
+        [ -n "$id" ] && break
+        sleep 0.1
+    done
+    [ -n "$id" ] || fail "$name: the editor window did not appear"
+    sleep 0.5
+    import -window "$id" "$out/e2e-look-$name.png"
+    kill "$app_pid"
+    wait "$app_pid" 2>/dev/null || true
+    app_pid=""
+    convert "$out/e2e-look-$name.png" -crop 1x1+8+300 -colorspace Gray -format '%[fx:int(255*p{0,0})]' info:
+}
+
+light="$(background plain "$exe")"
+[ "$light" -gt 160 ] || fail "plain: the background should be light, is $light"
+
+if [ -e "$plugins/styles/adwaita.so" ]; then
+    dark="$(background adwaita-dark "$exe" -style Adwaita-Dark)"
+    [ "$dark" -lt 100 ] || fail "-style Adwaita-Dark: the background should be dark, is $dark"
+else
+    echo "skipped: -style Adwaita-Dark (not installed)"
+fi
+
+scheme=/usr/share/qt6ct/colors/darker.conf
+if [ -e "$plugins/platformthemes/libqt6ct.so" ] && [ -e "$scheme" ]; then
+    mkdir -p "$work/config/qt6ct"
+    printf '[Appearance]\ncolor_scheme_path=%s\ncustom_palette=true\nstyle=Fusion\n' "$scheme" \
+        >"$work/config/qt6ct/qt6ct.conf"
+    dark="$(background qt6ct-darker XDG_CONFIG_HOME="$work/config" QT_QPA_PLATFORMTHEME=qt6ct "$exe")"
+    [ "$dark" -lt 100 ] || fail "qt6ct with a dark scheme: the background should be dark, is $dark"
+else
+    echo "skipped: qt6ct with a dark scheme (not installed)"
+fi
+echo "PASS"

@@ -1,0 +1,126 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QPalette>
+#include <QStyle>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include "components/VqScroll.h"
+#include "platform/appstyle.h"
+#include "platform/stdctrls.h"
+
+namespace {
+
+QPalette WindowOn(const QColor& window, const QColor& text) {
+    QPalette p;
+    p.setColor(QPalette::Window, window);
+    p.setColor(QPalette::WindowText, text);
+    return p;
+}
+
+}  // namespace
+
+TEST(Contrast, FollowsTheRelativeLuminanceFormula) {
+    EXPECT_DOUBLE_EQ(ContrastRatio(Qt::black, Qt::white), 21.0);
+    EXPECT_DOUBLE_EQ(ContrastRatio(Qt::white, Qt::black), 21.0);
+    EXPECT_DOUBLE_EQ(ContrastRatio(QColor(0x12, 0x34, 0x56), QColor(0x12, 0x34, 0x56)), 1.0);
+    // The well-known borders: #767676 is the lightest grey that passes on white, #777777 fails.
+    EXPECT_NEAR(ContrastRatio(QColor(0x76, 0x76, 0x76), Qt::white), 4.54, 0.01);
+    EXPECT_NEAR(ContrastRatio(QColor(0x77, 0x77, 0x77), Qt::white), 4.48, 0.01);
+    EXPECT_NEAR(ContrastRatio(Qt::red, Qt::white), 4.0, 0.01);
+    EXPECT_NEAR(RelativeLuminance(QColor(0x00, 0x80, 0x80)), 0.1700, 0.0005);
+}
+
+struct ToneCase {
+    const char* name;
+    QColor designed;
+    QColor window;
+};
+
+void PrintTo(const ToneCase& c, std::ostream* os) { *os << c.name; }
+
+class DarkTone : public ::testing::TestWithParam<ToneCase> {};
+
+TEST_P(DarkTone, IsTheLeastLighteningOfTheHueThatReads) {
+    const ToneCase& c = GetParam();
+    const QPalette dark = WindowOn(c.window, QColor(0xee, 0xee, 0xee));
+    ASSERT_TRUE(IsDarkPalette(dark));
+    const QColor tone = ReadableTone(c.designed, dark);
+    EXPECT_GE(ContrastRatio(tone, c.window), 4.5) << tone.name().toStdString();
+    EXPECT_EQ(tone.hslHue(), c.designed.hslHue());
+    EXPECT_EQ(tone.hslSaturation(), c.designed.hslSaturation());
+    // One step less light would not read.
+    const QColor less = QColor::fromHsl(tone.hslHue(), tone.hslSaturation(), tone.lightness() - 1);
+    if (tone != c.designed) {
+        EXPECT_LT(ContrastRatio(less, c.window), 4.5);
+    }
+
+    // On a light window the designed colour stays, whatever its contrast.
+    EXPECT_EQ(ReadableTone(c.designed, WindowOn(QColor(0xef, 0xef, 0xef), Qt::black)), c.designed);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Notes, DarkTone,
+    ::testing::Values(ToneCase{"TealOnGrey", QColor(0x00, 0x80, 0x80), QColor(0x35, 0x35, 0x35)},
+                      ToneCase{"RedOnGrey", QColor(0xff, 0x00, 0x00), QColor(0x35, 0x35, 0x35)},
+                      ToneCase{"TealOnBlack", QColor(0x00, 0x80, 0x80), QColor(0x22, 0x20, 0x20)},
+                      ToneCase{"RedOnMidGrey", QColor(0xff, 0x00, 0x00), QColor(0x60, 0x60, 0x60)},
+                      ToneCase{"AlreadyReadable", QColor(0x80, 0xff, 0xff),
+                               QColor(0x20, 0x20, 0x20)}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Palette, IsDarkWhenTheWindowIsDarkerThanItsText) {
+    EXPECT_FALSE(IsDarkPalette(WindowOn(QColor(0xef, 0xef, 0xef), Qt::black)));
+    EXPECT_TRUE(IsDarkPalette(WindowOn(QColor(0x35, 0x35, 0x35), QColor(0xee, 0xee, 0xec))));
+    // Mid-grey text on a near-white window is still a light palette.
+    EXPECT_FALSE(IsDarkPalette(WindowOn(QColor(0xf6, 0xf5, 0xf4), QColor(0x2e, 0x34, 0x36))));
+}
+
+class FocusFrame : public ::testing::TestWithParam<bool> {};
+
+TEST_P(FocusFrame, ShowsWhichScrollBarHasTheFocus) {
+    QWidget window;
+    if (GetParam()) {
+        QPalette dark = WindowOn(QColor(0x22, 0x20, 0x20), Qt::white);
+        dark.setColor(QPalette::Button, QColor(0x42, 0x42, 0x45));
+        dark.setColor(QPalette::Highlight, QColor(0x12, 0x60, 0x8a));  // dark itself
+        window.setPalette(dark);
+    }
+    auto* layout = new QVBoxLayout(&window);
+    auto* edit = new TEdit(&window);
+    auto* bar = new TVqScrollBar(&window);
+    bar->setFixedSize(73, 9);
+    bar->SetMax(999999);
+    layout->addWidget(edit);
+    layout->addWidget(bar);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+
+    edit->setFocus(Qt::TabFocusReason);
+    const QImage unfocused = bar->grab().toImage();
+    bar->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(bar->hasFocus());
+    const QImage focused = bar->grab().toImage();
+    EXPECT_NE(focused, unfocused);
+
+    // A frame of one colour all round, over the arrows' ends as well, that
+    // stands out from the window.
+    const QColor highlight = bar->palette().color(QPalette::Highlight);
+    const QColor frame = focused.pixelColor(0, 0);
+    if (!GetParam()) {
+        EXPECT_EQ(frame, highlight);
+    }
+    EXPECT_GE(ContrastRatio(frame, bar->palette().color(QPalette::Window)), 3.0);
+    const QRect r(QPoint(0, 0), focused.size() / focused.devicePixelRatio());
+    for (const QPoint& p : {r.topRight(), r.bottomLeft(), r.bottomRight(),
+                            QPoint(r.center().x(), r.top()), QPoint(r.center().x(), r.bottom()),
+                            QPoint(r.left(), r.center().y()), QPoint(r.right(), r.center().y())}) {
+        EXPECT_EQ(focused.pixelColor(p), frame) << p.x() << "," << p.y();
+        EXPECT_NE(unfocused.pixelColor(p), frame) << p.x() << "," << p.y();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Palettes, FocusFrame, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "Dark" : "Light"; });
