@@ -105,8 +105,9 @@ const QImage& TfrmAboutMan::BackgroundFor(const QImage& bitmap) {
     return m_back;
 }
 
-// Each line laid out once for the font it is drawn in; it is still drawn,
-// shadow and text, on every tick.
+// Each line laid out once, at its first drawing, for the font and the
+// painter's scale it is drawn with; it is still drawn, shadow and text, on
+// every tick.
 const QStaticText& TfrmAboutMan::ShapedLine(int index, const QString& text, const QFont& font) {
     if (m_shapedFont != font) {
         m_shaped.clear();
@@ -117,7 +118,6 @@ const QStaticText& TfrmAboutMan::ShapedLine(int index, const QString& text, cons
     if (shaped.text() != text) {
         shaped.setText(text);
         shaped.setTextFormat(Qt::PlainText);
-        shaped.prepare(QTransform(), font);
     }
     return shaped;
 }
