@@ -164,6 +164,8 @@ agree() {
         [ "${d#-}" -le "$tol" ] || return 1
     done
 }
+# Whether window $1's frame has left the place "x y" $2.
+moved_from() { [ "$(frame_of "$1" | cut -d' ' -f1-2)" != "$2" ]; }
 # The stored rectangle of key $1 in screen pixels.
 stored_screen() {
     local v out=()
@@ -186,8 +188,7 @@ about_round() {  # openings label
         if [ "$k" -eq 2 ]; then
             # The user drags it elsewhere; the next opening must follow.
             xdotool windowmove "$about" 480 100
-            wait_for test "$(frame_of "$about" | cut -d' ' -f1-2)" != "${at% * *}" ||
-                fail "$2: the About window could not be moved"
+            wait_for moved_from "$about" "${at% * *}" || fail "$2: the About window could not be moved"
             at="$(settled_frame "$about")"
             kept=""
         fi
