@@ -4,7 +4,6 @@
 #include <QFontMetrics>
 #include <QPainter>
 #include <QPixmap>
-#include <QRegion>
 #include <QTimer>
 
 #include "about/aboutres.h"
@@ -145,7 +144,7 @@ void TfrmAboutMan::Timer1Timer(TObject*) {
     // glyphs that reach out of the face's box.
     const int spare = 2;
     const int rows = qMax(pitch, p.fontMetrics().height()) + Credits::ShadowShift + 2 * spare;
-    QRegion drawn;
+    QRect drawn;
     const QStringList lines = MemoLines();
     for (int i = 0; i < lines.size(); ++i) {
         if (lines[i].isEmpty()) continue;
@@ -156,13 +155,13 @@ void TfrmAboutMan::Timer1Timer(TObject*) {
         p.setPen(kTextColour);
         p.drawStaticText(Credits::TextX, y, shaped);
         const QRect band(0, y - spare, whole.width(), rows);
-        if (band.intersects(whole)) drawn += band;
+        drawn |= band & whole;
     }
     p.end();
 
     CreditsTop = Credits::NextTop(CreditsTop, lines.size(), pitch);
     // Only the rows that held text before or hold it now look any different.
-    pbxView->update(m_ticked ? drawn.united(m_lastDrawn).boundingRect() : whole);
+    pbxView->update(m_ticked ? drawn | m_lastDrawn : whole);
     m_lastDrawn = drawn;
     m_ticked = true;
 }

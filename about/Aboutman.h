@@ -5,7 +5,7 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QRegion>
+#include <QRect>
 #include <QStaticText>
 #include <QStringList>
 #include <QTimer>
@@ -64,6 +64,6 @@ private:
     qint64 m_backKey = 0;
     QVector<QStaticText> m_shaped;
     QFont m_shapedFont;
-    QRegion m_lastDrawn;   // the rows the last tick drew text into
+    QRect m_lastDrawn;      // the rows the last tick drew text into
     bool m_ticked = false;  // the first tick repaints the whole view
 };
