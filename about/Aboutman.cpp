@@ -3,6 +3,7 @@
 #include <QFontInfo>
 #include <QFontMetrics>
 #include <QPainter>
+#include <QPixmap>
 #include <QTimer>
 
 #include "about/aboutres.h"
@@ -87,38 +88,82 @@ void TfrmAboutMan::FormCreate(TObject*) {
     Timer1->start();
 }
 
+// The background in the bitmap's own format and pixel ratio, made again
+// only when either changes, so the wipe is a straight copy of rows.
+const QImage& TfrmAboutMan::BackgroundFor(const QImage& bitmap) {
+    const QPixmap& picture = imgBack->pixmap();
+    if (m_back.isNull() || m_backKey != picture.cacheKey() || m_back.format() != bitmap.format() ||
+        m_back.devicePixelRatio() != bitmap.devicePixelRatio()) {
+        const qreal ratio = bitmap.devicePixelRatio();
+        m_back = picture.toImage()
+                     .convertToFormat(bitmap.format())
+                     .scaled(picture.size() * ratio, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+        m_back.setDevicePixelRatio(ratio);
+        m_backKey = picture.cacheKey();
+    }
+    return m_back;
+}
+
+// Each line laid out once, at its first drawing, for the font and the
+// painter's scale it is drawn with; it is still drawn, shadow and text, on
+// every tick.
+const QStaticText& TfrmAboutMan::ShapedLine(int index, const QString& text, const QFont& font) {
+    if (m_shapedFont != font) {
+        m_shaped.clear();
+        m_shapedFont = font;
+    }
+    if (index >= m_shaped.size()) m_shaped.resize(index + 1);
+    QStaticText& shaped = m_shaped[index];
+    if (shaped.text() != text) {
+        shaped.setText(text);
+        shaped.setTextFormat(Qt::PlainText);
+    }
+    return shaped;
+}
+
 void TfrmAboutMan::Timer1Timer(TObject*) {
     QImage& bitmap = pbxView->Bitmap();
     const QFont font = pbxView->CanvasFont();
     const int pitch = Credits::Pitch(FontPixelHeight(font));
+    const QImage& back = BackgroundFor(bitmap);
 
     QPainter p(&bitmap);
     // Wipe the last frame with a plain copy of the background.
     p.setBackgroundMode(Qt::OpaqueMode);
     p.setCompositionMode(QPainter::CompositionMode_Source);
-    const QRect whole(0, 0, bitmap.width(), bitmap.height());
-    p.drawPixmap(whole, imgBack->pixmap(), whole);
+    const QRect whole(0, 0, pbxView->width(), pbxView->height());
+    const qreal ratio = back.devicePixelRatio();
+    p.drawImage(whole, back, QRectF(0, 0, whole.width() * ratio, whole.height() * ratio));
     p.setCompositionMode(QPainter::CompositionMode_SourceOver);
 
     // Text goes on without filling its background; the point given is the
     // top left of each line.
     p.setBackgroundMode(Qt::TransparentMode);
     p.setFont(font);
-    const int ascent = p.fontMetrics().ascent();
+    // The rows a line and its shadow may touch, with a little to spare for
+    // glyphs that reach out of the face's box.
+    const int spare = 2;
+    const int rows = qMax(pitch, p.fontMetrics().height()) + Credits::ShadowShift + 2 * spare;
+    QRect drawn;
     const QStringList lines = MemoLines();
     for (int i = 0; i < lines.size(); ++i) {
         if (lines[i].isEmpty()) continue;
         const int y = int(Credits::LineY(i, pitch, CreditsTop));
+        const QStaticText& shaped = ShapedLine(i, lines[i], font);
         p.setPen(kShadowColour);
-        p.drawText(Credits::TextX + Credits::ShadowShift, y + Credits::ShadowShift + ascent,
-                   lines[i]);
+        p.drawStaticText(Credits::TextX + Credits::ShadowShift, y + Credits::ShadowShift, shaped);
         p.setPen(kTextColour);
-        p.drawText(Credits::TextX, y + ascent, lines[i]);
+        p.drawStaticText(Credits::TextX, y, shaped);
+        const QRect band(0, y - spare, whole.width(), rows);
+        drawn |= band & whole;
     }
     p.end();
 
     CreditsTop = Credits::NextTop(CreditsTop, lines.size(), pitch);
-    pbxView->update();
+    // Only the rows that held text before or hold it now look any different.
+    pbxView->update(m_ticked ? drawn | m_lastDrawn : whole);
+    m_lastDrawn = drawn;
+    m_ticked = true;
 }
 
 void TfrmAboutMan::Button1Click(TObject*) { done(kModalCancel); }

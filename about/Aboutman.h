@@ -5,8 +5,11 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRect>
+#include <QStaticText>
 #include <QStringList>
 #include <QTimer>
+#include <QVector>
 
 #include "about/viewimage.h"
 #include "editor/placement.h"
@@ -50,6 +53,17 @@ protected:
     void done(int result) override;
 
 private:
+    const QImage& BackgroundFor(const QImage& bitmap);
+    const QStaticText& ShapedLine(int index, const QString& text, const QFont& font);
+
     int CreditsTop = 0;  // top of credits line 0 relative to the view's top
     TFormPlacement m_placement;
+
+    // What the ticks keep between them to draw quickly; never what is drawn.
+    QImage m_back;
+    qint64 m_backKey = 0;
+    QVector<QStaticText> m_shaped;
+    QFont m_shapedFont;
+    QRect m_lastDrawn;      // the rows the last tick drew text into
+    bool m_ticked = false;  // the first tick repaints the whole view
 };

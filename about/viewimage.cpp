@@ -1,5 +1,6 @@
 #include "about/viewimage.h"
 
+#include <QPaintEvent>
 #include <QPainter>
 
 TViewImage::TViewImage(QWidget* parent) : QWidget(parent) {
@@ -8,17 +9,24 @@ TViewImage::TViewImage(QWidget* parent) : QWidget(parent) {
 }
 
 QImage& TViewImage::Bitmap() {
-    if (m_bitmap.isNull()) {
-        m_bitmap = QImage(size(), QImage::Format_RGB32);
+    const qreal ratio = devicePixelRatioF();
+    if (m_bitmap.isNull() || m_bitmap.devicePixelRatio() != ratio) {
+        // The window system's own pixel format, so showing it is a plain copy.
+        m_bitmap = QImage(size() * ratio, QImage::Format_RGB32);
+        m_bitmap.setDevicePixelRatio(ratio);
         m_bitmap.fill(Qt::white);
     }
     return m_bitmap;
 }
 
-void TViewImage::paintEvent(QPaintEvent*) {
+void TViewImage::paintEvent(QPaintEvent* event) {
     QPainter p(this);
-    if (m_bitmap.isNull())
+    if (m_bitmap.isNull()) {
         p.fillRect(rect(), palette().window());
-    else
-        p.drawImage(0, 0, m_bitmap);
+        return;
+    }
+    // Only the part asked for: a tick repaints just the rows that changed.
+    const QRect r = event->rect();
+    const qreal ratio = m_bitmap.devicePixelRatio();
+    p.drawImage(r, m_bitmap, QRectF(r.x() * ratio, r.y() * ratio, r.width() * ratio, r.height() * ratio));
 }

@@ -7,6 +7,11 @@
 // An image control that draws into a bitmap of its own: the bitmap is made at
 // the control's size on first use, all drawing goes into it off screen, and
 // the control shows it whenever it repaints.
+//
+// The bitmap has the control's size in layout pixels and the device pixel
+// ratio of the control's screen, so that what is drawn into it in layout
+// pixels comes out sharp on a screen that doubles them; on a screen of
+// another ratio it is made afresh at the next use.
 class TViewImage : public QWidget {
     Q_OBJECT
 

@@ -1,8 +1,11 @@
-// Starts a program and measures the time until its first top-level window is
-// mapped on the X display, then its resident memory once it has settled.
+// Starts a program and measures, on the X display, the time until its first
+// top-level window is mapped and until the first drawing into that window
+// reaches the server (its first finished paint), then its peak resident
+// memory once it has settled.
 // Usage: mapwait <settle ms> <program> [args...]
-// Prints: "<ms to map> <resident KiB>"
+// Prints: "<ms to map> <ms to first paint> <peak resident KiB>"
 #include <X11/Xlib.h>
+#include <X11/extensions/Xdamage.h>
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -12,16 +15,21 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <set>
 #include <string>
 #include <thread>
 
 namespace {
 
-long ResidentKiB(pid_t pid) {
+// A window may be gone before it is watched; that is no reason to stop.
+int IgnoreErrors(Display*, XErrorEvent*) { return 0; }
+
+long StatusKiB(pid_t pid, const char* field) {
     std::ifstream status("/proc/" + std::to_string(pid) + "/status");
     std::string line;
+    const size_t n = std::strlen(field);
     while (std::getline(status, line)) {
-        if (line.rfind("VmRSS:", 0) == 0) return std::strtol(line.c_str() + 6, nullptr, 10);
+        if (line.compare(0, n, field) == 0) return std::strtol(line.c_str() + n, nullptr, 10);
     }
     return -1;
 }
@@ -39,30 +47,50 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "mapwait: cannot open the display\n");
         return 2;
     }
+    int damageEvent = 0, damageError = 0;
+    if (!XDamageQueryExtension(display, &damageEvent, &damageError)) {
+        std::fprintf(stderr, "mapwait: the display has no DAMAGE extension\n");
+        return 2;
+    }
+    XSetErrorHandler(IgnoreErrors);
     XSelectInput(display, DefaultRootWindow(display), SubstructureNotifyMask);
     XSync(display, False);
 
     const auto start = std::chrono::steady_clock::now();
+    auto since = [&] {
+        return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+            .count();
+    };
     const pid_t pid = fork();
     if (pid == 0) {
         execvp(argv[2], argv + 2);
         _exit(127);
     }
-    double mapMs = -1;
-    while (mapMs < 0) {
+    // Every top-level window is watched from its creation, so that no
+    // drawing can come before the watch; only the mapped one draws.
+    double mapMs = -1, paintMs = -1;
+    Window mapped = 0;
+    std::set<Window> watched;
+    while (paintMs < 0) {
         XEvent event;
         XNextEvent(display, &event);
-        if (event.type == MapNotify && !event.xmap.override_redirect) {
-            mapMs =
-                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
-                    .count();
+        if (event.type == CreateNotify && !event.xcreatewindow.override_redirect) {
+            XDamageCreate(display, event.xcreatewindow.window, XDamageReportNonEmpty);
+            watched.insert(event.xcreatewindow.window);
+        } else if (event.type == MapNotify && !event.xmap.override_redirect && mapMs < 0 &&
+                   watched.count(event.xmap.window)) {
+            mapMs = since();
+            mapped = event.xmap.window;
+        } else if (event.type == damageEvent + XDamageNotify) {
+            const auto* damage = reinterpret_cast<XDamageNotifyEvent*>(&event);
+            if (mapped && damage->drawable == mapped) paintMs = since();
         }
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(settleMs));
-    const long rss = ResidentKiB(pid);
+    const long peak = StatusKiB(pid, "VmHWM:");
     kill(pid, SIGTERM);
     waitpid(pid, nullptr, 0);
-    std::printf("%.1f %ld\n", mapMs, rss);
+    std::printf("%.1f %.1f %ld\n", mapMs, paintMs, peak);
     XCloseDisplay(display);
     return 0;
 }

@@ -1,39 +1,54 @@
 #!/usr/bin/env bash
-# Start-up time (until the window is mapped) and resident memory of the
-# editor beside a bare Qt window, in one Xvfb, several runs each, medians.
+# Start-up of the editor beside a bare Qt window, in one Xvfb: the time until
+# the window is mapped and until its first paint has reached the server, and
+# the peak resident memory. The two programs run in turn (bare, editor, bare,
+# editor, ...) so that both meet the same machine load; medians of each.
 # Usage: bench/startup.sh [build folder] [runs]
 set -euo pipefail
 build="$(cd "${1:-$(dirname "$0")/../build}" && pwd)"
-runs="${2:-9}"
+runs="${2:-15}"
 work="$(mktemp -d)"
-trap 'kill "$xvfb" 2>/dev/null || true; rm -rf "$work"' EXIT
+xvfb=""
+trap '[ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null; rm -rf "$work"' EXIT
 
-n=$(for i in $(seq 150 199); do [ -e /tmp/.X11-unix/X$i ] || { echo $i; break; }; done)
-Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb=$!
-export DISPLAY=":$n"
-for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
-unset QT_QPA_PLATFORM
+for n in $(seq 150 169); do
+    [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] && continue
+    Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+    xvfb=$!
+    export DISPLAY=":$n"
+    for _ in $(seq 50); do
+        kill -0 "$xvfb" 2>/dev/null || break
+        xdpyinfo >/dev/null 2>&1 && break 2
+        sleep 0.1
+    done
+    kill "$xvfb" 2>/dev/null || true
+    xvfb=""
+done
+[ -n "$xvfb" ] || { echo "startup.sh: no X server could be started" >&2; exit 1; }
+unset QT_QPA_PLATFORM QT_SCALE_FACTOR
 export ROBNA_E_REGISTRY="$work/registry.reg" ROBNA_E_INSTANCE_DIR="$work"
 
 median() { sort -n | awk '{a[NR]=$1} END {print (NR%2) ? a[(NR+1)/2] : (a[NR/2]+a[NR/2+1])/2}'; }
-
-measure() {  # name program
-    : >"$work/$1"
-    for _ in $(seq "$runs"); do "$build/bench/mapwait" 500 "$2" >>"$work/$1"; done
-    local t m
-    t=$(cut -d' ' -f1 "$work/$1" | median)
-    m=$(cut -d' ' -f2 "$work/$1" | median)
-    echo "$1 $t $m"
-}
+run() { "$build/bench/mapwait" 500 "$2" >>"$work/$1" 2>/dev/null; }
 
 # One warm-up run of each, so both start from a warm file cache.
-"$build/bench/mapwait" 100 "$build/bench/bare_window" >/dev/null
-"$build/bench/mapwait" 100 "$build/robna_e" >/dev/null
+"$build/bench/mapwait" 100 "$build/bench/bare_window" >/dev/null 2>&1
+"$build/bench/mapwait" 100 "$build/robna_e" >/dev/null 2>&1
 
-bare=$(measure bare "$build/bench/bare_window")
-editor=$(measure editor "$build/robna_e")
-echo "program      map-ms(median)  rss-KiB(median)"
-echo "$bare" | awk '{printf "bare_window  %14s  %15s\n", $2, $3}'
-echo "$editor" | awk '{printf "robna_e      %14s  %15s\n", $2, $3}'
-echo "$bare $editor" | awk '{printf "ratio        %14.2f  %15.2f\n", $5/$2, $6/$3}'
+: >"$work/bare"
+: >"$work/editor"
+for _ in $(seq "$runs"); do
+    run bare "$build/bench/bare_window"
+    run editor "$build/robna_e"
+done
+
+col() { cut -d' ' -f"$2" "$work/$1" | median; }
+printf '%-12s %14s %16s %16s\n' program "map-ms(median)" "paint-ms(median)" "peak-KiB(median)"
+for p in bare editor; do
+    printf '%-12s %14s %16s %16s\n' "$p" "$(col $p 1)" "$(col $p 2)" "$(col $p 3)"
+done
+awk -v bm="$(col bare 1)" -v em="$(col editor 1)" -v bp="$(col bare 2)" -v ep="$(col editor 2)" \
+    -v br="$(col bare 3)" -v er="$(col editor 3)" -v runs="$runs" 'BEGIN {
+    printf "%-12s %14.2f %16.2f %16.2f\n", "ratio", em / bm, ep / bp, er / br
+    printf "%d runs each, interleaved; goals: paint ratio <= 1.15, memory ratio <= 1.2\n", runs
+}'

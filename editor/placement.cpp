@@ -85,7 +85,14 @@ void TFormPlacement::Watch(QObject* watched, QEvent* event) {
                 handle->installEventFilter(m_watcher.get());
             // The window is being shown: its geometry is still taken from the
             // widget, so place it through the widget.
-            PlaceOuter(Target());
+            const QRect target = Target();
+            PlaceOuter(target);
+            // Not mapped yet, so no window manager has framed it: ask for the
+            // frame's position as well, which a window manager gives the
+            // frame it adds and a bare X server the window itself. The window
+            // then comes up where it belongs instead of a frame's height off.
+            QWindow* handle = m_window->windowHandle();
+            if (handle && Margins().isNull()) handle->setFramePosition(target.topLeft());
         } else if (m_position == poScreenCenter) {
             Centre();
         }
@@ -99,15 +106,14 @@ void TFormPlacement::Watch(QObject* watched, QEvent* event) {
 
 // On the screen at last, with the frame the window system gives it: a frame
 // that turned out other than assumed, or a window system that kept the
-// window from where it was asked to go, gets the same values once more, the
-// position now as the frame's own so that no guess about the frame remains.
+// window from where it was asked to go, gets the same values once more,
+// through the client geometry with the frame now known. (Asking for the
+// frame's position again does not do: a window manager takes a frame
+// position equal to where the client already stands for no move at all.)
 void TFormPlacement::Settle() {
     const QRect target = Target();
     if (Outer() == target) return;
-    const QMargins m = Margins();
-    m_window->resize(qMax(0, target.width() - m.left() - m.right()),
-                     qMax(0, target.height() - m.top() - m.bottom()));
-    m_window->windowHandle()->setFramePosition(target.topLeft());
+    PlaceOuter(target);
 }
 
 // The outer rectangle the values ask for, with the frame as it is known now;

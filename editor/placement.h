@@ -49,10 +49,11 @@ void SaveWindowPlacement(TPlacementWindow& window, const QString& keyPath);
 // size becomes the client size less the frame margins Qt reports then, and
 // the window is centred on its screen's available area for poScreenCenter
 // (again at each later show) or moved to the exact outer position for
-// poDesigned. Window managers report the frame only once the window is
-// mapped, and may move a window they are asked to place partly off the
-// screen, so at the first expose the values are applied once more where the
-// window is not where they say, its position then given as the frame's own.
+// poDesigned; while no frame is known yet that position is asked for as the
+// frame's, so that a window manager puts its frame there. Window managers
+// report the frame only once the window is mapped, and may move a window
+// they are asked to place partly off the screen, so at the first expose the
+// values are applied once more where the window is not where they say.
 // After the first show the readers and writers work on the live frame
 // geometry: the client geometry plus the frame margins the window system
 // reports.

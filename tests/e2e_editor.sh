@@ -4,6 +4,9 @@
 # scroll bar and on a second player, writes, ends; then checks the save, its
 # backup and the stored window placement byte for byte.
 # Usage: e2e_editor.sh <path of robna_e> <build folder>
+# The screenshots of the editor and the About window stay in the build folder
+# (e2e-editor.png, e2e-about.png); with ROBNA_E_UPDATE_DOCS=1 they also
+# replace the README's pictures in docs/.
 set -euo pipefail
 exe="$1"
 out="$2"
@@ -156,4 +159,9 @@ for key in UNIT1 Aboutman; do
     grep -qi "^\[HKEY_LOCAL_MACHINE\\\\SOFTWARE\\\\QEL\\\\ROBNA_E\\\\$key\]\$" "$ROBNA_E_REGISTRY" ||
         fail "no $key key in the placement store"
 done
+if [ -n "${ROBNA_E_UPDATE_DOCS:-}" ]; then
+    cp "$out/e2e-editor.png" "$src/docs/editor.png"
+    cp "$out/e2e-about.png" "$src/docs/about.png"
+    echo "e2e: docs/editor.png and docs/about.png updated"
+fi
 echo "e2e: ok"

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QImageReader>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
@@ -128,20 +129,21 @@ struct TFrameCheck {
     int LoneText = 0;
 };
 
-TFrameCheck CheckFrame(const QImage& frame, const QImage& back) {
+// `shift` is the shadow's offset in the frame's own pixels.
+TFrameCheck CheckFrame(const QImage& frame, const QImage& back, int shift = 3) {
     TFrameCheck r;
     for (int y = 0; y < frame.height(); ++y) {
         for (int x = 0; x < frame.width(); ++x) {
             if (IsBlack(frame, x, y)) {
                 ++r.Black;
-                const int sx = x + 3, sy = y + 3;
+                const int sx = x + shift, sy = y + shift;
                 if (sx < frame.width() && sy < frame.height() && !IsBlack(frame, sx, sy) &&
                     !IsGrey(frame, sx, sy))
                     ++r.LoneText;
             } else if (IsGrey(frame, x, y)) {
                 ++r.Grey;
                 // Text above the view's top edge is clipped while its shadow still shows.
-                if (y >= 3 && !IsBlack(frame, x - 3, y - 3)) ++r.LoneShadow;
+                if (y >= shift && !IsBlack(frame, x - shift, y - shift)) ++r.LoneShadow;
             } else if (frame.pixel(x, y) != back.pixel(x, y)) {
                 ++r.Other;
             }
@@ -276,6 +278,114 @@ TEST_F(AboutDrawing, AnEmptyMemoShowsTheBackgroundAndNeverScrolls) {
 TEST_F(AboutDrawing, TheViewShowsItsBitmap) {
     const QImage frame = Tick(110);
     EXPECT_EQ(m_form->pbxView->grab().toImage().convertToFormat(QImage::Format_RGB32), frame);
+}
+
+// At a screen scale of 2 the credits are drawn at the screen's own pixels
+// rather than drawn at 1x and doubled, while every place stays in layout
+// pixels; the placement store keeps layout pixels too. The scale is fixed
+// when the application starts, so the test runs itself again in a child at
+// scale 2.
+TEST(AboutAtScale2, CreditsAreSharpAndPlacedInLayoutPixels) {
+    if (qgetenv("QT_SCALE_FACTOR") != "2") {
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_SCALE_FACTOR"), QStringLiteral("2"));
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        child.setProcessEnvironment(env);
+        child.setProcessChannelMode(QProcess::MergedChannels);
+        child.start(QCoreApplication::applicationFilePath(),
+                    {QStringLiteral("--gtest_filter=AboutAtScale2.*")});
+        ASSERT_TRUE(child.waitForFinished(60000));
+        const QByteArray output = child.readAll();
+        EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
+        EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.toStdString();
+        return;
+    }
+    ASSERT_EQ(qApp->devicePixelRatio(), 2.0);
+    TestUi().Clear();
+    StoreFixture store;
+    {
+        TfrmAboutMan w(nullptr);
+        w.Timer1->stop();
+        QImage& bitmap = w.pbxView->Bitmap();
+        EXPECT_EQ(bitmap.size(), QSize(600, 400));
+        EXPECT_EQ(bitmap.devicePixelRatio(), 2.0);
+
+        // The tick that draws with -109 puts the title's top at layout row 100.
+        for (int i = 0; i < 110; ++i) w.Timer1Timer(nullptr);
+        const QImage frame = w.pbxView->Bitmap().copy();
+        const QImage back = Background().scaled(600, 400, Qt::IgnoreAspectRatio,
+                                                Qt::FastTransformation);
+        const TFrameCheck check = CheckFrame(frame, back, 6);
+        EXPECT_GT(check.Black, 0);
+        EXPECT_EQ(check.Other, 0) << "outside the text the (doubled) background is unchanged";
+        EXPECT_EQ(check.LoneShadow, 0) << "the shadow lies 3 layout pixels down-right";
+        EXPECT_EQ(check.LoneText, 0);
+        const int pitch = 19;
+        for (int line : {11, 13, 15}) {
+            SCOPED_TRACE(line);
+            const int top = 2 * (pitch * line - 109);
+            EXPECT_GT(BlackIn(frame, top, top + 2 * pitch).Black, 80);
+            EXPECT_GE(BlackIn(frame, top, top + 2 * pitch).Left, 2 * 20 - 6);
+        }
+        EXPECT_EQ(BlackIn(frame, 0, 2 * (pitch * 11 - 109)).Black, 0);
+        EXPECT_EQ(BlackIn(frame, 2 * (pitch * 12 - 109), 2 * (pitch * 13 - 109)).Black, 0);
+
+        // A doubled 1x picture is made of uniform 2 x 2 blocks; sharp text is not.
+        int mixedBlocks = 0;
+        for (int y = 0; y + 1 < frame.height(); y += 2)
+            for (int x = 0; x + 1 < frame.width(); x += 2) {
+                const int black = IsBlack(frame, x, y) + IsBlack(frame, x + 1, y) +
+                                  IsBlack(frame, x, y + 1) + IsBlack(frame, x + 1, y + 1);
+                mixedBlocks += black > 0 && black < 4;
+            }
+        EXPECT_GT(mixedBlocks, 50) << "the text is a doubled 1x drawing";
+
+        // The view shows the bitmap at the screen's pixels.
+        const QImage shown = w.pbxView->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        EXPECT_EQ(shown.size(), QSize(600, 400));
+        EXPECT_TRUE(shown == frame) << "the view does not show its bitmap pixel for pixel";
+
+        w.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+        w.move(137, 91);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return w.frameGeometry().topLeft() == QPoint(137, 91); }));
+        const QSize outer = w.frameGeometry().size();
+        w.Button1->click();
+        const QByteArray saved = ReadAll(store.Store());
+        auto value = [&](const char* name, int v) {
+            return saved.contains(QByteArray("\"") + name + "\"=dword:" +
+                                  QByteArray::number(v, 16).rightJustified(8, '0'));
+        };
+        EXPECT_TRUE(value("Left", 137) && value("Top", 91)) << saved.toStdString();
+        EXPECT_TRUE(value("Width", outer.width()) && value("Height", outer.height()))
+            << saved.toStdString();
+        EXPECT_LT(outer.width(), 400) << "the outer size is in layout pixels";
+    }
+    EXPECT_TRUE(TestUi().Messages.empty());
+}
+
+// A tick repaints only the rows that changed; what reaches the screen must
+// still be the whole bitmap, tick after tick.
+TEST(AboutWindow, TheScreenShowsEachTicksBitmap) {
+    TestUi().Clear();
+    TfrmAboutMan w(nullptr);
+    w.Timer1->stop();
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    const QPoint at = w.pbxView->mapTo(&w, QPoint(0, 0));
+    for (int tick = 0; tick < 240; ++tick) {
+        w.Timer1Timer(nullptr);
+        QCoreApplication::processEvents();
+        if (tick % 7 != 0) continue;
+        const QImage onScreen = w.screen()
+                                    ->grabWindow(w.winId(), at.x(), at.y(), 300, 200)
+                                    .toImage()
+                                    .convertToFormat(QImage::Format_RGB32);
+        ASSERT_TRUE(onScreen == w.pbxView->Bitmap()) << "after tick " << tick;
+    }
+    w.close();
 }
 
 struct LinesCase {

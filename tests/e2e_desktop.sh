@@ -1,0 +1,294 @@
+#!/usr/bin/env bash
+# Places both windows on real desktops as a person would see them: in a bare
+# X server and under a window manager (openbox), each window must come back
+# exactly where it was closed, frame included, across reopenings and
+# restarts, at -4,-4 too. Then a short pass under a second style and one at
+# scale 2, with screenshots kept in the build folder (e2e-desktop-*.png).
+# Usage: e2e_desktop.sh <path of robna_e> <build folder>
+set -euo pipefail
+exe="$1"
+out="$2"
+
+work="$(mktemp -d)"
+xvfb_pid=""
+wm_pid=""
+app_pid=""
+cleanup() {
+    [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null || true
+    [ -n "$wm_pid" ] && kill "$wm_pid" 2>/dev/null || true
+    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+fail() { echo "FAIL: $*" >&2; exit 1; }
+step() { echo "-- $*"; }
+
+# Polls a command (up to 10 s) until it succeeds.
+wait_for() {
+    local i
+    for i in $(seq 100); do "$@" >/dev/null 2>&1 && return 0; sleep 0.1; done
+    return 1
+}
+
+# A display of our own: the first number whose server really comes up as ours.
+for n in $(seq 150 169); do
+    [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] && continue
+    Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+    xvfb_pid=$!
+    export DISPLAY=":$n"
+    for _ in $(seq 50); do
+        kill -0 "$xvfb_pid" 2>/dev/null || break
+        xdpyinfo >/dev/null 2>&1 && break 2
+        sleep 0.1
+    done
+    kill "$xvfb_pid" 2>/dev/null || true
+    xvfb_pid=""
+done
+[ -n "$xvfb_pid" ] || fail "no X server could be started"
+unset QT_QPA_PLATFORM WAYLAND_DISPLAY QT_SCALE_FACTOR QT_STYLE_OVERRIDE
+
+export ROBNA_E_REGISTRY="$work/registry.reg"
+export ROBNA_E_INSTANCE_DIR="$work/run"
+mkdir -p "$ROBNA_E_INSTANCE_DIR"
+
+scale=1
+editor_title='ろびなＰＡＬＳ'
+about_title='About...'
+
+# Prints the id of the visible window titled exactly $1.
+find_window() { xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | tail -n 1; }
+wait_window() {
+    local id=""
+    for _ in $(seq 100); do
+        id="$(find_window "$1" || true)"
+        [ -n "$id" ] && { echo "$id"; return 0; }
+        sleep 0.1
+    done
+    return 1
+}
+gone() { ! xdotool search --onlyvisible --name "^$1\$" >/dev/null 2>&1; }
+
+# The outer rectangle of window $1 on the screen, "x y width height": the
+# client's place less the frame the window manager reports around it.
+frame_of() {
+    local info ax ay w h l=0 r=0 t=0 b=0 ext
+    info="$(xwininfo -id "$1")"
+    ax="$(awk '/Absolute upper-left X/ {print $4}' <<<"$info")"
+    ay="$(awk '/Absolute upper-left Y/ {print $4}' <<<"$info")"
+    w="$(awk '/^ *Width:/ {print $2}' <<<"$info")"
+    h="$(awk '/^ *Height:/ {print $2}' <<<"$info")"
+    ext="$(xprop -id "$1" _NET_FRAME_EXTENTS 2>/dev/null | sed -n 's/.*= *//p' | tr -d ,)"
+    [ -n "$ext" ] && read -r l r t b <<<"$ext"
+    echo "$((ax - l)) $((ay - t)) $((w + l + r)) $((h + t + b))"
+}
+# Waits until window $1's frame stands still (the window manager and the
+# program have done placing it); prints where it stands.
+settled_frame() {
+    local last="" now
+    for _ in $(seq 50); do
+        now="$(frame_of "$1")"
+        [ "$now" = "$last" ] && { echo "$now"; return 0; }
+        last="$now"
+        sleep 0.15
+    done
+    echo "$now"
+}
+
+# One value of the placement store as a signed number; empty when missing.
+stored() {  # key value
+    local hex
+    hex="$(awk -v key="[HKEY_LOCAL_MACHINE\\\\SOFTWARE\\\\QEL\\\\ROBNA_E\\\\$1]" -v name="\"$2\"" '
+        /^\[/ { inkey = (toupper($0) == toupper(key)) }
+        inkey && index($0, name "=dword:") == 1 { print substr($0, length(name) + 8) }
+    ' "$ROBNA_E_REGISTRY" 2>/dev/null || true)"
+    [ -n "$hex" ] && echo $((((0x$hex) ^ 0x80000000) - 0x80000000))
+    return 0
+}
+stored_rect() { echo "$(stored "$1" Left) $(stored "$1" Top) $(stored "$1" Width) $(stored "$1" Height)"; }
+
+# Stores an editor placement before the program starts.
+preset_editor() {  # left top width height
+    local hex=() v
+    for v in "$2" "$1" "$3" "$4"; do hex+=("$(printf '%08x' $((v & 0xffffffff)))"); done
+    printf 'REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\QEL\\ROBNA_E\\UNIT1]\n"Top"=dword:%s\n"Left"=dword:%s\n"Width"=dword:%s\n"Height"=dword:%s\n\n' \
+        "${hex[@]}" >"$ROBNA_E_REGISTRY"
+}
+
+click() {  # window x y, in the window's own layout pixels
+    xdotool mousemove --window "$1" $(($2 * scale)) $(($3 * scale)) click 1
+}
+keys() {  # window key...
+    local w="$1"; shift
+    xdotool windowactivate --sync "$w" >/dev/null 2>&1 || xdotool windowfocus --sync "$w" 2>/dev/null || true
+    xdotool key --delay 60 "$@"
+}
+
+start_editor() {
+    "$exe" "$@" &
+    app_pid=$!
+    editor="$(wait_window "$editor_title")" || fail "the editor window did not appear"
+}
+# Ends the program: through the window manager's close (Alt+F4, the close
+# box's way) when there is one, else with the end button and Yes.
+end_editor() {
+    if [ -n "$wm_pid" ]; then
+        keys "$editor" alt+F4
+    else
+        click "$editor" 332 228
+        local ask
+        ask="$(wait_window '書き換え')" || fail "the end button asked nothing"
+        keys "$ask" Return
+    fi
+    for _ in $(seq 100); do kill -0 "$app_pid" 2>/dev/null || break; sleep 0.1; done
+    kill -0 "$app_pid" 2>/dev/null && fail "the program did not end"
+    wait "$app_pid" || fail "the program did not end with 0"
+    app_pid=""
+}
+open_about() {
+    click "$editor" 332 188
+    about="$(wait_window "$about_title")" || fail "the About window did not appear"
+}
+close_about() {
+    keys "$about" Return
+    wait_for gone "$about_title" || fail "the About window did not close"
+}
+
+# Whether two rectangles "x y width height" agree: exactly, but at a scale
+# above 1 within what rounding layout pixels to screen pixels can make of a
+# frame (Openbox's one-pixel border is half a layout pixel at scale 2).
+agree() {
+    local a=($1) b=($2) i d tol=$((2 * (scale - 1)))
+    for i in 0 1 2 3; do
+        d=$((a[i] - b[i]))
+        [ "${d#-}" -le "$tol" ] || return 1
+    done
+}
+# Whether window $1's frame has left the place "x y" $2.
+moved_from() { [ "$(frame_of "$1" | cut -d' ' -f1-2)" != "$2" ]; }
+# The stored rectangle of key $1 in screen pixels.
+stored_screen() {
+    local v out=()
+    for v in $(stored_rect "$1"); do out+=($((v * scale))); done
+    echo "${out[*]}"
+}
+
+# The About window opened and closed $1 times, moved by the user once in
+# between: each opening stands where the previous one was closed, the store
+# holds the frame's place and outer size, and it does not change while
+# nobody moves the window.
+about_round() {  # openings label
+    local k at first="" expect="" kept=""
+    for k in $(seq "$1"); do
+        open_about
+        at="$(settled_frame "$about")"
+        [ -z "$first" ] && first="$at"
+        [ -n "$expect" ] && ! agree "$at" "$expect" &&
+            fail "$2: About opening $k stands at $at, closed at $expect"
+        if [ "$k" -eq 2 ]; then
+            # The user drags it elsewhere; the next opening must follow.
+            xdotool windowmove "$about" 480 100
+            wait_for moved_from "$about" "${at% * *}" || fail "$2: the About window could not be moved"
+            at="$(settled_frame "$about")"
+            kept=""
+        fi
+        close_about
+        expect="$at"
+        agree "$(stored_screen Aboutman)" "$at" ||
+            fail "$2: About closed at $at, stored $(stored_rect Aboutman)"
+        [ -n "$kept" ] && [ "$(stored_rect Aboutman)" != "$kept" ] &&
+            fail "$2: About not moved, yet stored $(stored_rect Aboutman) after $kept"
+        kept="$(stored_rect Aboutman)"
+    done
+    step "$2: About reopened $1 times in place (from $first, moved to $expect)"
+}
+
+# An editor placement stored as $1..$4: the window comes up exactly there,
+# and ending the program stores it unchanged; twice, so a start also finds
+# what the previous end wrote.
+editor_restarts() {  # left top width height label
+    local run at
+    preset_editor "$1" "$2" "$3" "$4"
+    for run in 1 2; do
+        start_editor
+        at="$(settled_frame "$editor")"
+        [ "$at" = "$1 $2 $3 $4" ] || fail "$5: the editor came up at $at, stored $1 $2 $3 $4"
+        end_editor
+        [ "$(stored_rect UNIT1)" = "$1 $2 $3 $4" ] ||
+            fail "$5: the editor stored $(stored_rect UNIT1) after standing at $at"
+    done
+    step "$5: the editor came back at $1,$2 ($3 x $4) twice"
+}
+
+# A first run with no store: both windows centred, both stored where they
+# stood when closed, and found there at the next start.
+first_run() {  # label
+    local at
+    rm -f "$ROBNA_E_REGISTRY"
+    start_editor
+    at="$(settled_frame "$editor")"
+    about_round 4 "$1"
+    end_editor
+    [ "$(stored_rect UNIT1)" = "$at" ] || fail "$1: the editor stood at $at, stored $(stored_rect UNIT1)"
+    start_editor
+    [ "$(settled_frame "$editor")" = "$at" ] || fail "$1: the editor did not start where it ended"
+    end_editor
+    step "$1: a first run stores both windows where they stood ($at)"
+}
+
+# --- a bare X server ---------------------------------------------------------
+first_run "bare X"
+editor_restarts -4 -4 421 492 "bare X"
+
+# --- under a window manager --------------------------------------------------
+command -v openbox >/dev/null || fail "openbox is not installed (scripts/deps.sh)"
+openbox --sm-disable >/dev/null 2>&1 &
+wm_pid=$!
+wait_for xprop -root -notype _NET_SUPPORTING_WM_CHECK ||
+    fail "openbox did not take the screen"
+wait_for sh -c 'xprop -root -notype _NET_SUPPORTING_WM_CHECK | grep -q "window id"' ||
+    fail "openbox did not take the screen"
+
+first_run "openbox"
+# The frame's outer size: what the window manager adds to the client.
+start_editor
+read -r _ _ ew eh <<<"$(settled_frame "$editor")"
+end_editor
+editor_restarts -4 -4 "$ew" "$eh" "openbox"
+editor_restarts 37 55 "$ew" "$eh" "openbox"
+
+# --- a second style ----------------------------------------------------------
+rm -f "$ROBNA_E_REGISTRY"
+QT_STYLE_OVERRIDE=Adwaita-Dark start_editor
+xdotool windowactivate --sync "$editor" >/dev/null 2>&1 || true
+import -window "$editor" "$out/e2e-desktop-dark-editor.png" 2>/dev/null || true
+open_about
+settled_frame "$about" >/dev/null
+sleep 2.5  # the credits need time to scroll into view
+import -window "$about" "$out/e2e-desktop-dark-about.png" 2>/dev/null || true
+close_about
+end_editor
+step "Adwaita-Dark: screenshots e2e-desktop-dark-editor.png, e2e-desktop-dark-about.png"
+
+# --- scale 2 -----------------------------------------------------------------
+# The store keeps layout pixels: what it holds is half the screen's pixels.
+rm -f "$ROBNA_E_REGISTRY"
+export QT_SCALE_FACTOR=2
+scale=2
+start_editor
+open_about
+read -r _ _ aw ah <<<"$(settled_frame "$about")"
+sleep 2.5
+import -window "$about" "$out/e2e-desktop-scale2-about.png" 2>/dev/null || true
+close_about
+read -r _ _ sw sh <<<"$(stored_rect Aboutman)"
+[ $((sw * 2 - aw)) -ge -2 ] && [ $((sw * 2 - aw)) -le 2 ] && [ $((sh * 2 - ah)) -ge -2 ] &&
+    [ $((sh * 2 - ah)) -le 2 ] ||
+    fail "scale 2: the About window of $aw x $ah screen pixels stored $sw x $sh"
+about_round 3 "scale 2"
+import -window "$editor" "$out/e2e-desktop-scale2-editor.png" 2>/dev/null || true
+end_editor
+unset QT_SCALE_FACTOR
+step "scale 2: screenshots e2e-desktop-scale2-editor.png, e2e-desktop-scale2-about.png"
+
+echo "e2e desktop: ok"
