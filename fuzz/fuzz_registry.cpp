@@ -7,8 +7,9 @@
 // - no line of the file is lost or changed but the replaced values' own;
 // - a second identical save changes nothing;
 // - nothing but the store and its lock is left in the folder.
-// A store this program cannot understand may be refused; then it must stay
-// exactly as it was. With FUZZ_REGISTRY_ONLY_KNOWN set such stores are
+// A store this program cannot understand may be refused, and so may a save
+// that finds no place for a new key; then the store must stay exactly as it
+// was. With FUZZ_REGISTRY_ONLY_KNOWN set such stores are
 // skipped, to spend the run on stores in a known format.
 #include <stdlib.h>
 #include <unistd.h>
@@ -60,6 +61,10 @@ private:
 [[noreturn]] void Fail(const char* what, const QString& detail = {}) {
     std::fprintf(stderr, "fuzz_registry: %s %s\n", what, detail.toUtf8().constData());
     std::abort();
+}
+
+bool AsciiSpace(QChar c) {
+    return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n' || c == u'\v' || c == u'\f';
 }
 
 bool IsUtf16(const QByteArray& b) { return b.startsWith("\xFF\xFE"); }
@@ -126,6 +131,24 @@ bool Understood(const QByteArray& b) {
     return first == u"REGEDIT4" || first == u"Windows Registry Editor Version 5.00";
 }
 
+// Whether new keys have a place in the file: new lines never follow a line
+// that asks to be continued (a backslash at its end), so they go at the end
+// or before a header whose line before does not ask that.
+bool RoomForNewKeys(const QByteArray& b) {
+    const bool wide = IsUtf16(b);
+    const QList<QByteArray> lines = Lines(b);
+    auto continued = [&](qsizetype i) {
+        QString s = Decoded(lines[i], wide);
+        while (!s.isEmpty() && AsciiSpace(s.back())) s.chop(1);
+        return s.endsWith(u'\\');
+    };
+    if (lines.isEmpty() || !continued(lines.size() - 1)) return true;
+    for (qsizetype i = 1; i < lines.size(); ++i)
+        if (lines[i].startsWith(wide ? QByteArray("[\0", 2) : QByteArray("[")) && !continued(i - 1))
+            return true;
+    return false;
+}
+
 std::optional<HKEY> RootOf(const QString& name) {
     static const std::pair<const char*, HKEY> roots[] = {
         {"HKEY_CLASSES_ROOT", HKEY_CLASSES_ROOT},   {"HKEY_CURRENT_USER", HKEY_CURRENT_USER},
@@ -145,42 +168,50 @@ struct Key {
     }
 };
 
-// Keys named by the file's headers and value names found on its lines, so
-// the check covers what the file holds, not only the program's own keys.
-void Candidates(const QByteArray& b, std::vector<Key>& keys, QStringList& names) {
-    keys = {{HKEY_LOCAL_MACHINE, "SOFTWARE\\QEL\\ROBNA_E\\UNIT1"},
-            {HKEY_LOCAL_MACHINE, "SOFTWARE\\QEL\\ROBNA_E\\Aboutman"}};
-    names = kNames;
+// Keys named by the file's headers, each with the value names on the lines
+// after its header, so the check covers what the file holds, not only the
+// program's own keys.
+using Candidates = std::map<Key, QStringList>;
+
+Candidates CandidatesOf(const QByteArray& b) {
+    Candidates out;
+    out[{HKEY_LOCAL_MACHINE, "SOFTWARE\\QEL\\ROBNA_E\\UNIT1"}] = kNames;
+    out[{HKEY_LOCAL_MACHINE, "SOFTWARE\\QEL\\ROBNA_E\\Aboutman"}] = kNames;
     const bool wide = IsUtf16(b);
+    QStringList* names = nullptr;
     for (const QByteArray& raw : Lines(b)) {
         const QString s = Decoded(raw, wide);
-        if (s.startsWith(u'[') && s.endsWith(u']') && keys.size() < 8) {
+        if (s.startsWith(u'[')) {
+            names = nullptr;
             const QString inner = s.mid(1, s.size() - 2);
             const qsizetype slash = inner.indexOf(u'\\');
-            if (slash > 0)
-                if (const auto root = RootOf(inner.left(slash)))
-                    keys.push_back({*root, inner.mid(slash + 1)});
-        } else if (s.startsWith(u'"') && names.size() < 24) {
+            if (!s.endsWith(u']') || slash <= 0 || out.size() >= 8) continue;
+            if (const auto root = RootOf(inner.left(slash))) {
+                names = &out[{*root, inner.mid(slash + 1)}];
+                if (names->isEmpty()) *names = kNames;
+            }
+        } else if (names && names->size() < 16 && s.startsWith(u'"')) {
             QString name;
             for (qsizetype i = 1; i < s.size(); ++i) {
                 if (s[i] == u'"') {
-                    names << name;
+                    *names << name;
                     break;
                 }
                 if (s[i] == u'\\' && i + 1 < s.size()) ++i;
                 name += s[i];
             }
-        } else if (s.startsWith(u"@=") && !names.contains(QString())) {
-            names << QString();
+        } else if (names && s.startsWith(u"@=")) {
+            *names << QString();
         }
     }
+    return out;
 }
 
 using Readings = std::map<std::pair<Key, QString>, std::optional<std::int32_t>>;
 
-Readings ReadAllValues(const std::vector<Key>& keys, const QStringList& names) {
+Readings ReadAllValues(const Candidates& candidates) {
     Readings out;
-    for (const Key& k : keys) {
+    for (const auto& [k, names] : candidates) {
         TRegistry reg;
         reg.SetRootKey(k.root);
         const bool open = reg.OpenKey(k.path, false);
@@ -222,7 +253,7 @@ bool SavedValueLine(const QByteArray& raw, bool wide) {
 
 bool Continues(const QByteArray& raw, bool wide) {
     QString s = Decoded(raw, wide);
-    while (!s.isEmpty() && s.back().isSpace()) s.chop(1);
+    while (!s.isEmpty() && AsciiSpace(s.back())) s.chop(1);
     return s.endsWith(u'\\');
 }
 
@@ -308,10 +339,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
     h >>= 9;
     TFakeWindow closing(Pick(h), Pick(h), Pick(h), Pick(h));
 
-    std::vector<Key> keys;
-    QStringList names;
-    Candidates(before, keys, names);
-    const Readings old = ReadAllValues(keys, names);
+    const Candidates candidates = CandidatesOf(before);
+    const Readings old = ReadAllValues(candidates);
 
     SaveWindowPlacement(closing, key);
     CheckNoStrayFiles();
@@ -321,12 +350,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
     RestoreWindowPlacement(opening, key);
     const bool restored = opening.Position() == poDesigned && opening.Values() == closing.Values();
     if (!restored) {
-        if (Understood(before)) Fail("saved placement does not read back");
-        if (after != before) Fail("a store it cannot read was changed");
+        if (Understood(before) && RoomForNewKeys(before))
+            Fail("saved placement does not read back");
+        if (after != before) Fail("a failed save changed the store");
     }
     if (!Understood(before) && after != before) Fail("a store it cannot read was changed");
 
-    const Readings now = ReadAllValues(keys, names);
+    const Readings now = ReadAllValues(candidates);
     for (const auto& [where, value] : old) {
         const bool saved = where.first.root == HKEY_LOCAL_MACHINE &&
                            where.first.path.compare(key, Qt::CaseInsensitive) == 0 &&

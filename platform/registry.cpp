@@ -31,9 +31,11 @@ enum class ValueKind { Dword, Text, Other };
 const QLatin1String kRegedit4("REGEDIT4");
 const QLatin1String kRegedit5("Windows Registry Editor Version 5.00");
 
+// Blanks at the end of a line mean nothing; nor do stray CRs, which a file
+// cut between CR and LF and then extended by a careless writer ends up with.
 QString RightTrimmed(const QString& s) {
     qsizetype n = s.size();
-    while (n > 0 && (s[n - 1] == u' ' || s[n - 1] == u'\t')) --n;
+    while (n > 0 && (s[n - 1] == u' ' || s[n - 1] == u'\t' || s[n - 1] == u'\r')) --n;
     return s.left(n);
 }
 
@@ -61,6 +63,29 @@ QString RootName(HKEY root) {
 
 bool SameText(const QString& a, const QString& b) {
     return a.compare(b, Qt::CaseInsensitive) == 0;
+}
+
+bool IsAscii(const QString& s) {
+    return std::all_of(s.begin(), s.end(), [](QChar c) { return c.unicode() < 0x80; });
+}
+
+// A name read in place from the file against one of ours. Most are ASCII
+// on both sides, where folding case is simple and much quicker than Qt's
+// general compare.
+bool SameName(QLatin1String a, const QString& b, bool bAscii) {
+    if (!bAscii) return b.compare(a, Qt::CaseInsensitive) == 0;
+    if (a.size() != b.size()) return false;
+    for (qsizetype i = 0; i < a.size(); ++i) {
+        char16_t x = static_cast<unsigned char>(a[i].toLatin1());
+        char16_t y = b[i].unicode();
+        if (x >= u'A' && x <= u'Z') x += 32;
+        if (y >= u'A' && y <= u'Z') y += 32;
+        if (x != y) return false;
+    }
+    return true;
+}
+bool SameName(QStringView a, const QString& b, bool) {
+    return b.compare(a, Qt::CaseInsensitive) == 0;
 }
 
 // A quoted name or text: only \\ and \" are escapes; anything else makes the
@@ -155,18 +180,6 @@ bool ParseValue(const QString& s, Entry& e, bool& continues) {
     return false;
 }
 
-// [ROOT\part\part]; a deletion ([-...]), an unknown root or an empty part
-// make it unreadable.
-bool ParseHeader(const QString& s, QString& root, QStringList& parts) {
-    if (!s.startsWith(u'[') || !s.endsWith(u']') || s.size() < 3 || s[1] == u'-') return false;
-    parts = s.mid(1, s.size() - 2).split(u'\\');
-    root = parts.takeFirst();
-    if (!RootNames().contains(root, Qt::CaseInsensitive)) return false;
-    for (const QString& p : parts)
-        if (p.isEmpty()) return false;
-    return true;
-}
-
 // ---------------------------------------------------------------------------
 // The store file as code units: bytes in a UTF-8 file, 16-bit units in a
 // UTF-16LE one. Offsets count units; text is decoded only where it is
@@ -222,6 +235,24 @@ public:
         out = decoder.decode(QByteArrayView(p, n));
         return !decoder.hasError();
     }
+    // The units from..to as Latin-1 when they are all ASCII, which most
+    // lines of a store are: they can then be read without decoding.
+    std::optional<QLatin1String> Ascii(qsizetype from, qsizetype to) const {
+        if (m_wide) {
+            m_scratch.resize(to - from);
+            for (qsizetype i = from; i < to; ++i) {
+                const char16_t u = At(i);
+                if (u >= 0x80) return std::nullopt;
+                m_scratch[i - from] = static_cast<char>(u);
+            }
+            return QLatin1String(m_scratch.constData(), m_scratch.size());
+        }
+        const char* p = m_bytes + from;
+        if (!std::all_of(p, p + (to - from),
+                         [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+            return std::nullopt;
+        return QLatin1String(p, to - from);
+    }
     // Whether the line from..to (its line end included) is blank, and
     // whether it asks for the next line to continue it (a backslash at its
     // end): no new line may ever follow such a line.
@@ -256,6 +287,7 @@ private:
     const char* m_bytes = nullptr;
     qsizetype m_size = 0;
     bool m_wide = false;
+    mutable QByteArray m_scratch;  // an ASCII line of a UTF-16 file, narrowed
 };
 
 struct TWrite {
@@ -268,6 +300,10 @@ struct TWrite {
 // What one pass over the store tells about one key: whether it and its
 // parents exist, its values and where they lie, and where new lines can go.
 class TKeyText {
+    // What the lines under a header belong to: no key we can read, another
+    // key, or this one.
+    enum class In { Nothing, Other, Key };
+
 public:
     // False when the file is in no format this store knows.
     bool Parse(const QByteArray& bytes, const QString& root, const QStringList& parts) {
@@ -276,6 +312,8 @@ public:
         m_parts = parts;
         m_spelling = parts;
         m_spelled.assign(size_t(parts.size()), false);
+        m_asciiParts.clear();
+        for (const QString& p : parts) m_asciiParts.push_back(IsAscii(p));
         m_entries.clear();
         m_depth = 0;
         m_valueAt = -1;
@@ -311,7 +349,7 @@ public:
         else if (last != u'\n')
             m_tailFix = m_eol;
 
-        enum class In { Nothing, Other, Key } in = In::Nothing;
+        In in = In::Nothing;
         bool continuing = false;
         bool prevContinued = false;
         bool prevBlank = false;
@@ -330,16 +368,14 @@ public:
                     m_sectionBlank = !prevBlank;
                 }
                 continuing = false;
-                QString root;
-                QStringList parts;
                 // A damaged header still ends the section before it, so what
                 // follows is never taken for values of the wrong key.
                 in = In::Nothing;
-                if (m_text.Decode(start, content, line) &&
-                    ParseHeader(RightTrimmed(line), root, parts)) {
-                    in = Header(root, parts) ? In::Key : In::Other;
-                    if (in == In::Key) m_valueAt = next;
-                }
+                if (const auto ascii = m_text.Ascii(start, content))
+                    in = Header(*ascii);
+                else if (m_text.Decode(start, content, line))
+                    in = Header(QStringView(line));
+                if (in == In::Key) m_valueAt = next;
             } else if (in == In::Key && continuing) {
                 m_entries.back().end = content;
                 continuing = continued;
@@ -452,22 +488,48 @@ public:
     }
 
 private:
-    // Whether a section header names the key; notes which of its parents
-    // exist and how the file spells them.
-    bool Header(const QString& root, const QStringList& parts) {
-        if (!SameText(root, m_root)) return false;
+    // [ROOT\part\part]: whether it names this key, another one, or none
+    // (a deletion [-...], an unknown root or an empty part); notes which of
+    // the key's parents exist and how the file spells them. Read in place,
+    // as there may be thousands of headers.
+    template <typename View>
+    In Header(View s) {
+        qsizetype n = s.size();
+        while (n > 0 && (QChar(s.at(n - 1)) == u' ' || QChar(s.at(n - 1)) == u'\t' ||
+                         QChar(s.at(n - 1)) == u'\r'))
+            --n;
+        if (n < 3 || QChar(s.at(0)) != u'[' || QChar(s.at(n - 1)) != u']' ||
+            QChar(s.at(1)) == u'-')
+            return In::Nothing;
+        const View inner = s.mid(1, n - 2);
+        // Where each part starts, and one past the end.
+        m_cuts.clear();
+        m_cuts.push_back(0);
+        for (qsizetype i = 0; i < inner.size(); ++i)
+            if (QChar(inner.at(i)) == u'\\') m_cuts.push_back(i + 1);
+        m_cuts.push_back(inner.size() + 1);
+        auto part = [&](size_t j) { return inner.mid(m_cuts[j], m_cuts[j + 1] - 1 - m_cuts[j]); };
+        for (size_t j = 0; j + 1 < m_cuts.size(); ++j)
+            if (part(j).isEmpty()) return In::Nothing;
+        const View root = part(0);
+        if (!SameName(root, m_root, true)) {
+            const bool known = std::any_of(RootNames().begin(), RootNames().end(),
+                                           [&](const QString& r) { return SameName(root, r, true); });
+            return known ? In::Other : In::Nothing;
+        }
+        const qsizetype count = qsizetype(m_cuts.size()) - 2;  // parts below the root
         qsizetype depth = 0;
-        while (depth < parts.size() && depth < m_parts.size() &&
-               SameText(parts[depth], m_parts[depth]))
-            ++depth;
-        for (qsizetype j = 0; j < depth; ++j) {
-            if (!m_spelled[size_t(j)]) {
-                m_spelling[j] = parts[j];
-                m_spelled[size_t(j)] = true;
+        while (depth < m_parts.size() && depth < count) {
+            const View p = part(size_t(depth) + 1);
+            if (!SameName(p, m_parts[depth], m_asciiParts[size_t(depth)])) break;
+            if (!m_spelled[size_t(depth)]) {
+                m_spelling[depth] = p.toString();
+                m_spelled[size_t(depth)] = true;
             }
+            ++depth;
         }
         m_depth = std::max(m_depth, depth);
-        return depth == m_parts.size() && parts.size() == m_parts.size();
+        return depth == m_parts.size() && count == m_parts.size() ? In::Key : In::Other;
     }
 
     // What has to come before new lines put at `at`.
@@ -481,6 +543,8 @@ private:
     QStringList m_parts;
     QStringList m_spelling;  // the key's parts as the file first spells them
     std::vector<bool> m_spelled;
+    std::vector<bool> m_asciiParts;
+    std::vector<qsizetype> m_cuts;  // scratch for reading headers
     qsizetype m_depth = 0;  // how many of the key's parts have a section at or below them
     std::vector<Entry> m_entries;  // the key's values, in file order
     qsizetype m_valueAt = -1;      // where new values go: after the last complete one

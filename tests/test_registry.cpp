@@ -437,6 +437,14 @@ std::vector<StoreCase> StoreCases() {
                    {Op::Read, "Top", 2}},
          .after = "REGEDIT4\r\n\r\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\QEL\\ROBNA_E\\UNIT1]\r\n"
                   "\"Top\"=dword:00000002\r\n"},
+        // Stray CRs before the line ends, as a careless writer leaves them.
+        {.name = "StrayCarriageReturnsIgnored",
+         .setup = Setup::File,
+         .before = "REGEDIT4\r\r\n\r\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\QEL\\ROBNA_E\\UNIT1]\r\r\n"
+                   "\"Top\"=dword:00000001\r\r\n",
+         .steps = {{Op::Open, kUnit1}, {Op::Read, "Top", 1}, {Op::Write, "Top", 2}},
+         .after = "REGEDIT4\r\r\n\r\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\QEL\\ROBNA_E\\UNIT1]\r\r\n"
+                  "\"Top\"=dword:00000002\r\n"},
         {.name = "StoreUnderRegularFileRefusesFullAccess",
          .setup = Setup::UnderRegularFile,
          .steps = {{Op::Create, kUnit1, 0, false},
