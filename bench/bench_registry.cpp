@@ -2,13 +2,14 @@
 // store and against a 1 MiB store shared with other programs (thousands of
 // keys, the program's two among them), in both export formats, beside a
 // plain read and a plain write-flush-rename of the same file. The peak
-// memory of a restore is measured in a child process, as the growth of its
-// peak resident size over the size of the store.
+// memory of a restore is the most heap it holds at once beyond what was in
+// use before it, against the size of the store; this program counts the
+// heap by standing in for malloc and its kin, passing each call on to the C
+// library's own.
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
 #include <malloc.h>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <QByteArray>
 #include <QFile>
@@ -17,8 +18,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <string>
+#include <atomic>
 #include <vector>
 
 #include "editor/placement.h"
@@ -159,60 +159,74 @@ void BM_PlainRewriteFile(benchmark::State& state) {
 }
 BENCHMARK(BM_PlainRewriteFile)->Arg(0)->Arg(kMiB)->Unit(benchmark::kMicrosecond);
 
-long StatusKiB(const char* field) {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    const std::string prefix = std::string(field) + ":";
-    while (std::getline(status, line))
-        if (line.rfind(prefix, 0) == 0) return std::strtol(line.c_str() + prefix.size(), nullptr, 10);
-    return -1;
-}
+std::atomic<bool> g_counting{false};
+std::atomic<long long> g_inUse{0};
+std::atomic<long long> g_peak{0};
 
-// In a fresh child: free memory goes back to the system, the peak resident
-// size is reset, one restore runs, and the peak's growth is reported.
-long RestorePeakGrowthKiB() {
-    int fds[2];
-    if (::pipe(fds) != 0) std::abort();
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        ::close(fds[0]);
-        malloc_trim(0);
-        {
-            std::ofstream clear("/proc/self/clear_refs");
-            clear << "5";
-        }
-        const long base = StatusKiB("VmRSS");
-        TWindow w;
-        RestoreWindowPlacement(w, kUnit1);
-        const long growth = StatusKiB("VmHWM") - base;
-        if (::write(fds[1], &growth, sizeof growth) != sizeof growth) ::_exit(1);
-        ::_exit(w.m_position == poDesigned ? 0 : 1);
+void CountHeap(long long delta) {
+    if (!g_counting.load(std::memory_order_relaxed)) return;
+    const long long now = g_inUse += delta;
+    long long peak = g_peak.load();
+    while (now > peak && !g_peak.compare_exchange_weak(peak, now)) {
     }
-    ::close(fds[1]);
-    long growth = -1;
-    if (::read(fds[0], &growth, sizeof growth) != sizeof growth) growth = -1;
-    ::close(fds[0]);
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) std::abort();
-    return growth;
 }
 
 void BM_RestorePeakMemory(benchmark::State& state) {
     const QString path = UseStore(state.range(0), state.range(1));
     const double storeKiB = double(QFile(path).size()) / 1024;
-    long worst = 0;
-    for (auto _ : state) worst = std::max(worst, RestorePeakGrowthKiB());
+    TWindow first;
+    RestoreWindowPlacement(first, kUnit1);  // one-time set-up is not the restore's
+    long long worst = 0;
+    for (auto _ : state) {
+        g_inUse = 0;
+        g_peak = 0;
+        g_counting = true;
+        TWindow w;
+        RestoreWindowPlacement(w, kUnit1);
+        g_counting = false;
+        worst = std::max(worst, g_peak.load());
+        if (w.m_position != poDesigned) std::abort();
+    }
     state.counters["store_KiB"] = storeKiB;
-    state.counters["peak_KiB"] = double(worst);
-    state.counters["peak_per_store"] = double(worst) / storeKiB;
+    state.counters["peak_KiB"] = double(worst) / 1024;
+    state.counters["peak_per_store"] = double(worst) / 1024 / storeKiB;
 }
 BENCHMARK(BM_RestorePeakMemory)
-    ->Args({kMiB, 0})
-    ->Args({kMiB, 1})
-    ->Iterations(5)
+    ->ArgsProduct({{0, kMiB}, {0, 1}})
+    ->Iterations(20)
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+extern "C" {
+void* __libc_malloc(size_t size);
+void* __libc_calloc(size_t count, size_t size);
+void* __libc_realloc(void* p, size_t size);
+void __libc_free(void* p);
+
+void* malloc(size_t size) {
+    void* p = __libc_malloc(size);
+    if (p) CountHeap(static_cast<long long>(malloc_usable_size(p)));
+    return p;
+}
+void* calloc(size_t count, size_t size) {
+    void* p = __libc_calloc(count, size);
+    if (p) CountHeap(static_cast<long long>(malloc_usable_size(p)));
+    return p;
+}
+void* realloc(void* p, size_t size) {
+    const auto before = static_cast<long long>(p ? malloc_usable_size(p) : 0);
+    void* q = __libc_realloc(p, size);
+    if (q)
+        CountHeap(static_cast<long long>(malloc_usable_size(q)) - before);
+    else if (size == 0)
+        CountHeap(-before);
+    return q;
+}
+void free(void* p) {
+    if (p) CountHeap(-static_cast<long long>(malloc_usable_size(p)));
+    __libc_free(p);
+}
+}
 
 BENCHMARK_MAIN();

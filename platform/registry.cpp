@@ -586,8 +586,9 @@ ReadResult ReadStore(const QByteArray& file, QByteArray& out, struct stat& st) {
     if (fd.Get() < 0) return errno == ENOENT ? ReadResult::Missing : ReadResult::Failed;
     if (::fstat(fd.Get(), &st) != 0 || !S_ISREG(st.st_mode)) return ReadResult::Failed;
     // Read into a buffer of the file's size (and one byte more, to see the
-    // end without growing it), so the file is held once.
-    out.resize(qsizetype(st.st_size) + 1);
+    // end without growing it), so the file is held once: resize() would
+    // round the buffer up to twice that.
+    out = QByteArray(qsizetype(st.st_size) + 1, Qt::Uninitialized);
     qsizetype got = 0;
     for (;;) {
         if (got == out.size()) out.resize(got + 16384);

@@ -131,6 +131,11 @@ check_import() {  # name store expected-keys...
         echo "file says:"; echo "$expected"; echo "reg query says:"; echo "$actual"
         fail "$name: the imported values differ from the file"
     fi
+    local window
+    for window in unit1 aboutman; do
+        [ "$(echo "$actual" | grep -cE "^hklm/software/qel/robna_e/$window (Top|Left|Width|Height) ")" -eq 4 ] ||
+            fail "$name: the $window key did not come through with its four values"
+    done
     echo "ok   $name: $(echo "$actual" | wc -l) values imported as REG_DWORD, as the file holds them"
     echo "$actual" | sed 's/^/       /'
 }
