@@ -39,6 +39,8 @@ void SaveWindowPlacement(TPlacementWindow& window, const QString& keyPath) {
     } catch (const std::exception&) {
         // A placement that cannot be stored must never keep a window open.
     }
+    // The four values reach the store here, in one rewrite; a store that
+    // refuses them is as silent as a refused write.
     reg.CloseKey();
 }
 

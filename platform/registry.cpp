@@ -8,60 +8,34 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QList>
 #include <QStandardPaths>
 #include <QStringDecoder>
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
-#include <functional>
+#include <cstring>
 #include <optional>
 #include <vector>
 
-namespace {
+// The store is read once when a key is opened and written once when it is
+// closed: a restore reads four values and a save writes four, and a store
+// shared with other programs may hold thousands of keys, so reading and
+// rewriting the whole file for every value would cost many times what one
+// pass does. Only the open key's own lines are kept apart from the file's
+// bytes, so an open key costs little more memory than the file itself.
 
-// ---------------------------------------------------------------------------
-// The store file as text: a list of lines, each kept with its own line end,
-// and what could be understood of them. Only lines that are changed on
-// purpose are ever re-encoded; everything else goes back byte for byte.
+namespace {
 
 enum class ValueKind { Dword, Text, Other };
 
-struct Entry {
-    qsizetype first = 0;  // first and last line of the value (hex values may
-    qsizetype last = 0;   // go on over several lines)
-    QString name;
-    ValueKind kind = ValueKind::Other;
-    std::uint32_t dword = 0;
-};
+const QLatin1String kRegedit4("REGEDIT4");
+const QLatin1String kRegedit5("Windows Registry Editor Version 5.00");
 
-struct Section {
-    qsizetype header = 0;
-    QString key;        // root and path, case-folded, for comparing
-    QString root;       // the root as spelled in the file
-    QStringList parts;  // the path below the root as spelled in the file
-    std::vector<Entry> values;
-};
-
-QString Fold(const QString& root, const QStringList& parts, qsizetype count) {
-    return (QStringList{root} + parts.mid(0, count)).join(u'\\').toCaseFolded();
-}
-QString Fold(const QString& root, const QStringList& parts) {
-    return Fold(root, parts, parts.size());
-}
-
-QByteArray WithoutEol(const QByteArray& line) {
-    qsizetype n = line.size();
-    if (n > 0 && line[n - 1] == '\n') --n;
-    if (n > 0 && line[n - 1] == '\r') --n;
-    return line.left(n);
-}
-
-bool IsBlank(const QByteArray& line) { return line.trimmed().isEmpty(); }
-
+// Blanks at the end of a line mean nothing; nor do stray CRs, which a file
+// cut between CR and LF and then extended by a careless writer ends up with.
 QString RightTrimmed(const QString& s) {
     qsizetype n = s.size();
-    while (n > 0 && (s[n - 1] == u' ' || s[n - 1] == u'\t')) --n;
+    while (n > 0 && (s[n - 1] == u' ' || s[n - 1] == u'\t' || s[n - 1] == u'\r')) --n;
     return s.left(n);
 }
 
@@ -85,6 +59,33 @@ QString RootName(HKEY root) {
             return RootNames()[4];
     }
     return {};
+}
+
+bool SameText(const QString& a, const QString& b) {
+    return a.compare(b, Qt::CaseInsensitive) == 0;
+}
+
+bool IsAscii(const QString& s) {
+    return std::all_of(s.begin(), s.end(), [](QChar c) { return c.unicode() < 0x80; });
+}
+
+// A name read in place from the file against one of ours. Most are ASCII
+// on both sides, where folding case is simple and much quicker than Qt's
+// general compare.
+bool SameName(QLatin1String a, const QString& b, bool bAscii) {
+    if (!bAscii) return b.compare(a, Qt::CaseInsensitive) == 0;
+    if (a.size() != b.size()) return false;
+    for (qsizetype i = 0; i < a.size(); ++i) {
+        char16_t x = static_cast<unsigned char>(a[i].toLatin1());
+        char16_t y = b[i].unicode();
+        if (x >= u'A' && x <= u'Z') x += 32;
+        if (y >= u'A' && y <= u'Z') y += 32;
+        if (x != y) return false;
+    }
+    return true;
+}
+bool SameName(QStringView a, const QString& b, bool) {
+    return b.compare(a, Qt::CaseInsensitive) == 0;
 }
 
 // A quoted name or text: only \\ and \" are escapes; anything else makes the
@@ -124,6 +125,15 @@ bool IsHexDigit(QChar c) {
     return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F');
 }
 
+struct Entry {
+    QString name;
+    ValueKind kind = ValueKind::Other;
+    std::uint32_t dword = 0;
+    qsizetype first = 0;  // start of its first line
+    qsizetype end = 0;    // end of its last line (hex values may go on over
+                          // several), before the line end
+};
+
 // One value line: "Name"=dword:xxxxxxxx, "Name"="text", "Name"=hex...,
 // "Name"=-, with @ for the unnamed value. A dword needs all eight digits, so
 // a line cut short is not taken for a smaller number.
@@ -139,11 +149,11 @@ bool ParseValue(const QString& s, Entry& e, bool& continues) {
     if (pos >= s.size() || s[pos] != u'=') return false;
     ++pos;
     while (pos < s.size() && (s[pos] == u' ' || s[pos] == u'\t')) ++pos;
-    const QString data = s.mid(pos);
+    const QStringView data = QStringView(s).mid(pos);
     continues = false;
     e.name = name;
     if (data.startsWith(QLatin1String("dword:"), Qt::CaseInsensitive)) {
-        const QString digits = data.mid(6);
+        const QStringView digits = data.mid(6);
         if (digits.size() != 8 || !std::all_of(digits.begin(), digits.end(), IsHexDigit))
             return false;
         e.kind = ValueKind::Dword;
@@ -153,7 +163,8 @@ bool ParseValue(const QString& s, Entry& e, bool& continues) {
     if (data.startsWith(u'"')) {
         qsizetype p = 0;
         QString text;
-        if (!ParseQuoted(data, p, text) || p != data.size()) return false;
+        const QString quoted = data.toString();
+        if (!ParseQuoted(quoted, p, text) || p != quoted.size()) return false;
         e.kind = ValueKind::Text;
         return true;
     }
@@ -169,190 +180,389 @@ bool ParseValue(const QString& s, Entry& e, bool& continues) {
     return false;
 }
 
-// [ROOT\part\part]; a deletion ([-...]), an unknown root or an empty part
-// make it unreadable.
-bool ParseHeader(const QString& s, Section& sec) {
-    if (!s.startsWith(u'[') || !s.endsWith(u']') || s.size() < 3 || s[1] == u'-') return false;
-    QStringList parts = s.mid(1, s.size() - 2).split(u'\\');
-    const QString root = parts.takeFirst();
-    if (!RootNames().contains(root, Qt::CaseInsensitive)) return false;
-    for (const QString& p : parts)
-        if (p.isEmpty()) return false;
-    sec.key = Fold(root, parts);
-    sec.root = root;
-    sec.parts = parts;
-    return true;
-}
+// ---------------------------------------------------------------------------
+// The store file as code units: bytes in a UTF-8 file, 16-bit units in a
+// UTF-16LE one. Offsets count units; text is decoded only where it is
+// looked at, and only the lines changed on purpose are ever encoded again.
 
-class TStoreText {
+class TUnits {
 public:
-    explicit TStoreText(const QByteArray& bytes) {
-        qsizetype start = 0;
-        while (start < bytes.size()) {
-            const qsizetype nl = bytes.indexOf('\n', start);
-            const qsizetype end = nl < 0 ? bytes.size() : nl + 1;
-            m_lines.append(bytes.mid(start, end - start));
-            start = end;
+    void Reset(const QByteArray& bytes, bool wide) {
+        m_bytes = bytes.constData();
+        m_wide = wide;
+        m_size = wide ? bytes.size() / 2 : bytes.size();
+    }
+    bool Wide() const { return m_wide; }
+    qsizetype Size() const { return m_size; }
+    char16_t At(qsizetype i) const {
+        if (!m_wide) return static_cast<unsigned char>(m_bytes[i]);
+        return static_cast<char16_t>(static_cast<unsigned char>(m_bytes[2 * i]) |
+                                     (static_cast<unsigned char>(m_bytes[2 * i + 1]) << 8));
+    }
+    qsizetype FindLf(qsizetype from) const {
+        if (!m_wide) {
+            const void* p = std::memchr(m_bytes + from, '\n', size_t(m_size - from));
+            return p ? static_cast<const char*>(p) - m_bytes : -1;
         }
-        // New lines follow the file's own line ends.
-        if (!m_lines.isEmpty() && m_lines[0].endsWith("\r\n")) m_eol = "\r\n";
-        Parse();
+        for (qsizetype i = from; i < m_size; ++i)
+            if (At(i) == u'\n') return i;
+        return -1;
     }
-
-    QByteArray Bytes() const { return m_lines.join(); }
-
-    // A key exists when it has its own section or a key below it has one,
-    // as a registry import would create the parents too.
-    bool KeyExists(const QString& root, const QStringList& parts) const {
-        const QString key = Fold(root, parts);
-        const QString below = key + u'\\';
-        for (const Section& s : m_sections)
-            if (s.key == key || s.key.startsWith(below)) return true;
-        return false;
-    }
-
-    // The value as the registry would hold it after importing the file: the
-    // last of its lines wins.
-    const Entry* FindValue(const QString& root, const QStringList& parts,
-                           const QString& name) const {
-        const QString key = Fold(root, parts);
-        const QString folded = name.toCaseFolded();
-        const Entry* found = nullptr;
-        for (const Section& s : m_sections) {
-            if (s.key != key) continue;
-            for (const Entry& e : s.values)
-                if (e.name.toCaseFolded() == folded) found = &e;
-        }
-        return found;
-    }
-
-    // Adds a section for each missing parent, then for the key unless it has
-    // one (a key known only from the keys below it gets its own section).
-    void EnsureKey(const QString& root, const QStringList& parts) {
-        for (qsizetype n = 1; n < parts.size(); ++n) {
-            const QStringList parent = parts.mid(0, n);
-            if (!KeyExists(root, parent)) AppendSection(root, Spelled(root, parent));
-        }
-        if (SectionIndex(Fold(root, parts)) < 0) AppendSection(root, Spelled(root, parts));
-    }
-
-    // Replaces the value's line in place, or adds it after the key's last
-    // value. False when the key no longer exists.
-    bool SetValue(const QString& root, const QStringList& parts, const QString& name,
-                  const QString& data) {
-        if (const Entry* e = FindValue(root, parts, name)) {
-            const QString line = FormatName(e->name) + u'=' + data;
-            const QByteArray eol = m_lines[e->last].mid(WithoutEol(m_lines[e->last]).size());
-            const qsizetype first = e->first;
-            m_lines.remove(first, e->last - first + 1);
-            m_lines.insert(first, line.toUtf8() + eol);
-            Parse();
+    // The units from..to as text; false when they are not valid text in the
+    // file's encoding (such a line is damaged: it is kept, never read).
+    bool Decode(qsizetype from, qsizetype to, QString& out) const {
+        if (m_wide) {
+            out.resize(to - from);
+            for (qsizetype i = from; i < to; ++i) {
+                const char16_t u = At(i);
+                if (QChar::isHighSurrogate(u)) {
+                    if (i + 1 >= to || !QChar::isLowSurrogate(At(i + 1))) return false;
+                } else if (QChar::isLowSurrogate(u) &&
+                           (i == from || !QChar::isHighSurrogate(At(i - 1)))) {
+                    return false;
+                }
+                out[i - from] = QChar(u);
+            }
             return true;
         }
-        const QString key = Fold(root, parts);
-        qsizetype index = SectionIndex(key);
-        if (index < 0) {
-            if (!KeyExists(root, parts)) return false;
-            AppendSection(root, Spelled(root, parts));
-            index = SectionIndex(key);
+        const char* p = m_bytes + from;
+        const qsizetype n = to - from;
+        if (std::all_of(p, p + n, [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+            out = QString::fromLatin1(p, n);
+            return true;
         }
-        const Section& s = m_sections[index];
-        const qsizetype at = s.values.empty() ? s.header + 1 : s.values.back().last + 1;
-        InsertLine(at, (FormatName(name) + u'=' + data).toUtf8());
+        QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        out = decoder.decode(QByteArrayView(p, n));
+        return !decoder.hasError();
+    }
+    // The units from..to as Latin-1 when they are all ASCII, which most
+    // lines of a store are: they can then be read without decoding.
+    std::optional<QLatin1String> Ascii(qsizetype from, qsizetype to) const {
+        if (m_wide) {
+            m_scratch.resize(to - from);
+            for (qsizetype i = from; i < to; ++i) {
+                const char16_t u = At(i);
+                if (u >= 0x80) return std::nullopt;
+                m_scratch[i - from] = static_cast<char>(u);
+            }
+            return QLatin1String(m_scratch.constData(), m_scratch.size());
+        }
+        const char* p = m_bytes + from;
+        if (!std::all_of(p, p + (to - from),
+                         [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+            return std::nullopt;
+        return QLatin1String(p, to - from);
+    }
+    // Whether the line from..to (its line end included) is blank, and
+    // whether it asks for the next line to continue it (a backslash at its
+    // end): no new line may ever follow such a line.
+    bool Blank(qsizetype from, qsizetype to) const {
+        for (qsizetype i = from; i < to; ++i)
+            if (!IsSpace(At(i))) return false;
         return true;
+    }
+    bool Continued(qsizetype from, qsizetype to) const {
+        while (to > from && IsSpace(At(to - 1))) --to;
+        return to > from && At(to - 1) == u'\\';
+    }
+    void AppendUnits(QByteArray& out, qsizetype from, qsizetype to) const {
+        const int unit = m_wide ? 2 : 1;
+        out.append(m_bytes + from * unit, (to - from) * unit);
+    }
+    void AppendText(QByteArray& out, const QString& text) const {
+        if (!m_wide) {
+            out += text.toUtf8();
+            return;
+        }
+        for (const QChar c : text) {
+            out += static_cast<char>(c.unicode() & 0xFF);
+            out += static_cast<char>(c.unicode() >> 8);
+        }
     }
 
 private:
-    void Parse() {
-        m_sections.clear();
-        bool inKnown = false;
-        QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-        for (qsizetype i = 0; i < m_lines.size(); ++i) {
-            QByteArray raw = WithoutEol(m_lines[i]);
-            if (i == 0 && raw.startsWith("\xEF\xBB\xBF")) raw.remove(0, 3);
-            const QString s = RightTrimmed(decoder.decode(raw));
-            if (decoder.hasError()) {
-                decoder.resetState();
+    static bool IsSpace(char16_t u) {
+        return u == u' ' || u == u'\t' || u == u'\r' || u == u'\n' || u == u'\v' || u == u'\f';
+    }
+    const char* m_bytes = nullptr;
+    qsizetype m_size = 0;
+    bool m_wide = false;
+    mutable QByteArray m_scratch;  // an ASCII line of a UTF-16 file, narrowed
+};
+
+struct TWrite {
+    QString name;
+    QString data;  // as written after the "="
+    ValueKind kind;
+    std::uint32_t dword;
+};
+
+// What one pass over the store tells about one key: whether it and its
+// parents exist, its values and where they lie, and where new lines can go.
+class TKeyText {
+    // What the lines under a header belong to: no key we can read, another
+    // key, or this one.
+    enum class In { Nothing, Other, Key };
+
+public:
+    // False when the file is in no format this store knows.
+    bool Parse(const QByteArray& bytes, const QString& root, const QStringList& parts) {
+        m_bytes = bytes;
+        m_root = root;
+        m_parts = parts;
+        m_spelling = parts;
+        m_spelled.assign(size_t(parts.size()), false);
+        m_asciiParts.clear();
+        for (const QString& p : parts) m_asciiParts.push_back(IsAscii(p));
+        m_entries.clear();
+        m_depth = 0;
+        m_valueAt = -1;
+        m_sectionAt = -1;
+        const bool wide = bytes.startsWith("\xFF\xFE");
+        if (wide && bytes.size() % 2) return false;
+        m_text.Reset(m_bytes, wide);
+        const qsizetype size = m_text.Size();
+        m_eol = QStringLiteral("\n");
+        m_tailFix.clear();
+        if (size == 0) {
+            m_sectionAt = 0;
+            m_sectionBlank = false;
+            return true;
+        }
+
+        // The first line is the export's header, and sets the line ends.
+        const qsizetype bom = wide ? 1 : (bytes.startsWith("\xEF\xBB\xBF") ? 3 : 0);
+        const qsizetype lf0 = m_text.FindLf(0);
+        const qsizetype end0 = lf0 < 0 ? size : lf0;
+        const qsizetype content0 = (end0 > bom && m_text.At(end0 - 1) == u'\r') ? end0 - 1 : end0;
+        QString line;
+        if (content0 < bom || !m_text.Decode(bom, content0, line)) return false;
+        line = RightTrimmed(line);
+        if (line != kRegedit4 && line != kRegedit5) return false;
+        if (content0 < end0 || (lf0 < 0 && (wide || line == kRegedit5)))
+            m_eol = QStringLiteral("\r\n");
+        // An unfinished last line gets its line end before anything follows
+        // it; one cut between CR and LF needs only the LF.
+        const char16_t last = m_text.At(size - 1);
+        if (last == u'\r')
+            m_tailFix = QStringLiteral("\n");
+        else if (last != u'\n')
+            m_tailFix = m_eol;
+
+        In in = In::Nothing;
+        bool continuing = false;
+        bool prevContinued = false;
+        bool prevBlank = false;
+        for (qsizetype start = 0; start < size;) {
+            const qsizetype lf = m_text.FindLf(start);
+            const qsizetype end = lf < 0 ? size : lf;
+            const qsizetype next = lf < 0 ? size : lf + 1;
+            const qsizetype content = (end > start && m_text.At(end - 1) == u'\r') ? end - 1 : end;
+            const bool continued = m_text.Continued(start, end);
+
+            if (start > 0 && m_text.At(start) == u'[') {
+                // New sections may go right before a header, when the line
+                // before it does not run on into it.
+                if (!prevContinued) {
+                    m_sectionAt = start;
+                    m_sectionBlank = !prevBlank;
+                }
+                continuing = false;
                 // A damaged header still ends the section before it, so what
                 // follows is never taken for values of the wrong key.
-                if (raw.startsWith('[')) inKnown = false;
-                continue;
+                in = In::Nothing;
+                if (const auto ascii = m_text.Ascii(start, content))
+                    in = Header(*ascii);
+                else if (m_text.Decode(start, content, line))
+                    in = Header(QStringView(line));
+                if (in == In::Key) m_valueAt = next;
+            } else if (in == In::Key && continuing) {
+                m_entries.back().end = content;
+                continuing = continued;
+                if (!continuing) m_valueAt = next;
+            } else if (in == In::Key && m_text.Decode(start, content, line)) {
+                Entry e;
+                if (ParseValue(RightTrimmed(line), e, continuing)) {
+                    e.first = start;
+                    e.end = content;
+                    m_entries.push_back(std::move(e));
+                    if (!continuing) m_valueAt = next;
+                }
             }
-            if (s.startsWith(u'[')) {
-                Section sec;
-                inKnown = ParseHeader(s, sec);
-                if (inKnown) {
-                    sec.header = i;
-                    m_sections.push_back(std::move(sec));
+            prevContinued = continued;
+            prevBlank = m_text.Blank(start, next);
+            start = next;
+        }
+        if (!prevContinued) {
+            m_sectionAt = size;
+            m_sectionBlank = !prevBlank;
+        }
+        return true;
+    }
+
+    const QByteArray& Bytes() const { return m_bytes; }
+    // A key exists when it has its own section or a key below it has one,
+    // as a registry import would create the parents too.
+    bool KeyExists() const { return m_depth >= m_parts.size(); }
+    bool HasSection() const { return m_valueAt >= 0; }
+    bool CanAddSection() const { return m_sectionAt >= 0; }
+
+    // The value as the registry would hold it after importing the file: the
+    // last of its lines wins.
+    const Entry* Find(const QString& name) const {
+        for (auto it = m_entries.rbegin(); it != m_entries.rend(); ++it)
+            if (SameText(it->name, name)) return &*it;
+        return nullptr;
+    }
+
+    // The file with the first `count` writes applied, and the key with its
+    // missing parents created when `create` is set (or a write needs it).
+    // Replaced values keep their place and line end; new ones go after the
+    // key's last complete value; new keys go at the end of the file, or
+    // before the last header that no unfinished line runs into.
+    std::optional<QByteArray> Render(const std::vector<TWrite>& writes, qsizetype count,
+                                     bool create) const {
+        struct Splice {
+            qsizetype at, end;
+            QString text;
+        };
+        std::vector<Splice> splices;
+        std::vector<const Entry*> replaced;
+        QStringList added;
+        QStringList addedNames;
+        for (qsizetype i = 0; i < count; ++i) {
+            const TWrite& w = writes[size_t(i)];
+            if (const Entry* e = Find(w.name)) {
+                const QString line = FormatName(e->name) + u'=' + w.data;
+                const auto at = std::find(replaced.begin(), replaced.end(), e);
+                if (at != replaced.end()) {
+                    splices[size_t(at - replaced.begin())].text = line;
+                } else {
+                    replaced.push_back(e);
+                    splices.push_back({e->first, e->end, line});
                 }
                 continue;
             }
-            if (!inKnown) continue;
-            Entry e;
-            bool continues = false;
-            if (!ParseValue(s, e, continues)) continue;
-            e.first = i;
-            while (continues && i + 1 < m_lines.size() && !m_lines[i + 1].startsWith('[')) {
-                ++i;
-                continues = WithoutEol(m_lines[i]).trimmed().endsWith('\\');
-            }
-            e.last = i;
-            m_sections.back().values.push_back(std::move(e));
-        }
-    }
-
-    qsizetype SectionIndex(const QString& key) const {
-        qsizetype found = -1;
-        for (qsizetype i = 0; i < qsizetype(m_sections.size()); ++i)
-            if (m_sections[i].key == key) found = i;
-        return found;
-    }
-
-    // The path with each part spelled as the file first spells that key.
-    QStringList Spelled(const QString& root, const QStringList& parts) const {
-        QStringList out = parts;
-        for (qsizetype j = 0; j < parts.size(); ++j) {
-            const QString prefix = Fold(root, parts, j + 1);
-            for (const Section& s : m_sections) {
-                if (s.parts.size() > j && Fold(s.root, s.parts, j + 1) == prefix) {
-                    out[j] = s.parts[j];
-                    break;
-                }
+            qsizetype j = 0;
+            while (j < addedNames.size() && !SameText(addedNames[j], w.name)) ++j;
+            const QString line = FormatName(j < addedNames.size() ? addedNames[j] : w.name) +
+                                 u'=' + w.data + m_eol;
+            if (j < addedNames.size()) {
+                added[j] = line;
+            } else {
+                addedNames << w.name;
+                added << line;
             }
         }
+        const qsizetype size = m_text.Size();
+        if (HasSection()) {
+            if (!added.isEmpty())
+                splices.push_back({m_valueAt, m_valueAt, Fix(m_valueAt) + added.join(QString())});
+        } else if (!added.isEmpty() || create) {
+            if (!CanAddSection()) return std::nullopt;
+            QString block = size == 0 ? kRegedit4 + m_eol + m_eol : Fix(m_sectionAt);
+            if (size > 0 && m_sectionBlank) block += m_eol;
+            for (qsizetype n = m_depth + 1; n <= m_parts.size(); ++n) {
+                block += u'[' + (QStringList{m_root} + m_spelling.mid(0, n)).join(u'\\') + u']' +
+                         m_eol;
+                if (n == m_parts.size()) block += added.join(QString());
+                block += m_eol;
+            }
+            if (KeyExists())
+                block += u'[' + (QStringList{m_root} + m_spelling).join(u'\\') + u']' + m_eol +
+                         added.join(QString()) + m_eol;
+            splices.push_back({m_sectionAt, m_sectionAt, block});
+        }
+        std::stable_sort(splices.begin(), splices.end(),
+                         [](const Splice& a, const Splice& b) { return a.at < b.at; });
+        QByteArray out;
+        out.reserve(m_bytes.size() + 1024);
+        qsizetype pos = 0;
+        for (const Splice& s : splices) {
+            m_text.AppendUnits(out, pos, s.at);
+            m_text.AppendText(out, s.text);
+            pos = s.end;
+        }
+        m_text.AppendUnits(out, pos, size);
         return out;
     }
 
-    void EnsureTerminated(qsizetype index) {
-        if (index >= 0 && index < m_lines.size() && !m_lines[index].endsWith('\n'))
-            m_lines[index] += m_eol;
-    }
-
-    void InsertLine(qsizetype at, const QByteArray& text) {
-        EnsureTerminated(at - 1);
-        m_lines.insert(at, text + m_eol);
-        Parse();
-    }
-
-    void AppendSection(const QString& root, const QStringList& parts) {
-        if (m_lines.isEmpty()) {
-            m_lines << "REGEDIT4" + m_eol << m_eol;
-        } else {
-            EnsureTerminated(m_lines.size() - 1);
-            if (!IsBlank(m_lines.last())) m_lines << m_eol;
+private:
+    // [ROOT\part\part]: whether it names this key, another one, or none
+    // (a deletion [-...], an unknown root or an empty part); notes which of
+    // the key's parents exist and how the file spells them. Read in place,
+    // as there may be thousands of headers.
+    template <typename View>
+    In Header(View s) {
+        qsizetype n = s.size();
+        while (n > 0 && (QChar(s.at(n - 1)) == u' ' || QChar(s.at(n - 1)) == u'\t' ||
+                         QChar(s.at(n - 1)) == u'\r'))
+            --n;
+        if (n < 3 || QChar(s.at(0)) != u'[' || QChar(s.at(n - 1)) != u']' ||
+            QChar(s.at(1)) == u'-')
+            return In::Nothing;
+        const View inner = s.mid(1, n - 2);
+        // Where each part starts, and one past the end.
+        m_cuts.clear();
+        m_cuts.push_back(0);
+        for (qsizetype i = 0; i < inner.size(); ++i)
+            if (QChar(inner.at(i)) == u'\\') m_cuts.push_back(i + 1);
+        m_cuts.push_back(inner.size() + 1);
+        auto part = [&](size_t j) { return inner.mid(m_cuts[j], m_cuts[j + 1] - 1 - m_cuts[j]); };
+        for (size_t j = 0; j + 1 < m_cuts.size(); ++j)
+            if (part(j).isEmpty()) return In::Nothing;
+        const View root = part(0);
+        if (!SameName(root, m_root, true)) {
+            const bool known = std::any_of(RootNames().begin(), RootNames().end(),
+                                           [&](const QString& r) { return SameName(root, r, true); });
+            return known ? In::Other : In::Nothing;
         }
-        const QString header = u'[' + (QStringList{root} + parts).join(u'\\') + u']';
-        m_lines << header.toUtf8() + m_eol << m_eol;
-        Parse();
+        const qsizetype count = qsizetype(m_cuts.size()) - 2;  // parts below the root
+        qsizetype depth = 0;
+        while (depth < m_parts.size() && depth < count) {
+            const View p = part(size_t(depth) + 1);
+            if (!SameName(p, m_parts[depth], m_asciiParts[size_t(depth)])) break;
+            if (!m_spelled[size_t(depth)]) {
+                m_spelling[depth] = p.toString();
+                m_spelled[size_t(depth)] = true;
+            }
+            ++depth;
+        }
+        m_depth = std::max(m_depth, depth);
+        return depth == m_parts.size() && count == m_parts.size() ? In::Key : In::Other;
     }
 
-    QList<QByteArray> m_lines;
-    QByteArray m_eol = "\n";
-    std::vector<Section> m_sections;
+    // What has to come before new lines put at `at`.
+    QString Fix(qsizetype at) const { return at == m_text.Size() ? m_tailFix : QString(); }
+
+    QByteArray m_bytes;
+    TUnits m_text;
+    QString m_eol;
+    QString m_tailFix;  // ends an unfinished last line
+    QString m_root;
+    QStringList m_parts;
+    QStringList m_spelling;  // the key's parts as the file first spells them
+    std::vector<bool> m_spelled;
+    std::vector<bool> m_asciiParts;
+    std::vector<qsizetype> m_cuts;  // scratch for reading headers
+    qsizetype m_depth = 0;  // how many of the key's parts have a section at or below them
+    std::vector<Entry> m_entries;  // the key's values, in file order
+    qsizetype m_valueAt = -1;      // where new values go: after the last complete one
+    qsizetype m_sectionAt = -1;    // where new keys go
+    bool m_sectionBlank = false;   // whether a blank line must come before them
 };
 
 // ---------------------------------------------------------------------------
 // The store file on disk.
+//
+// The store keeps a writer of its own rather than QSaveFile or the backup's
+// copier: its lock must cover the read of the store as well as the
+// replacement, so that two programs saving at once never lose each other's
+// values; a write the disk refuses for its size must be told from other
+// failures, since the values written before it are then still stored; and
+// the replacement has to keep the owner and mode of the old store and the
+// link that may point at it. The copier copies a file as it is, which is
+// not what is needed here.
 
 class TFd {
 public:
@@ -370,26 +580,42 @@ private:
 
 enum class ReadResult { Ok, Missing, Failed };
 
-ReadResult ReadStore(const QByteArray& file, QByteArray& out) {
+ReadResult ReadStore(const QByteArray& file, QByteArray& out, struct stat& st) {
     out.clear();
     const TFd fd(::open(file.constData(), O_RDONLY | O_CLOEXEC));
     if (fd.Get() < 0) return errno == ENOENT ? ReadResult::Missing : ReadResult::Failed;
-    struct stat st {};
     if (::fstat(fd.Get(), &st) != 0 || !S_ISREG(st.st_mode)) return ReadResult::Failed;
-    char buf[16384];
+    // Read into a buffer of the file's size (and one byte more, to see the
+    // end without growing it), so the file is held once: resize() would
+    // round the buffer up to twice that.
+    out = QByteArray(qsizetype(st.st_size) + 1, Qt::Uninitialized);
+    qsizetype got = 0;
     for (;;) {
-        const ssize_t n = ::read(fd.Get(), buf, sizeof buf);
-        if (n == 0) return ReadResult::Ok;
+        if (got == out.size()) out.resize(got + 16384);
+        const ssize_t n = ::read(fd.Get(), out.data() + got, size_t(out.size() - got));
+        if (n == 0) break;
         if (n < 0) {
             if (errno == EINTR) continue;
             return ReadResult::Failed;
         }
-        out.append(buf, n);
+        got += n;
     }
+    out.resize(got);
+    return ReadResult::Ok;
+}
+
+bool SameFile(const struct stat& a, const struct stat& b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size &&
+           a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec &&
+           a.st_ctim.tv_sec == b.st_ctim.tv_sec && a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
 }
 
 QByteArray FolderOf(const QByteArray& file) {
     return QFile::encodeName(QFileInfo(QFile::decodeName(file)).absolutePath());
+}
+
+bool FolderWritable(const QByteArray& file) {
+    return ::access(FolderOf(file).constData(), W_OK | X_OK) == 0;
 }
 
 // Full access to an existing store: a regular file we may rewrite, in a
@@ -397,8 +623,7 @@ QByteArray FolderOf(const QByteArray& file) {
 bool StoreWritable(const QByteArray& file) {
     struct stat st {};
     if (::stat(file.constData(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
-    return ::access(file.constData(), R_OK | W_OK) == 0 &&
-           ::access(FolderOf(file).constData(), W_OK | X_OK) == 0;
+    return ::access(file.constData(), R_OK | W_OK) == 0 && FolderWritable(file);
 }
 
 bool WriteFd(int fd, const QByteArray& bytes) {
@@ -416,14 +641,19 @@ bool WriteFd(int fd, const QByteArray& bytes) {
     return true;
 }
 
+// Refused: the new text could not be written out (a full disk, a size
+// limit), so a shorter one may still fit. Failed: anything else.
+enum class ReplaceResult { Ok, Refused, Failed };
+
 // Writes a new file beside the store and renames it over the store, so the
 // store is always either the old or the new text, never a part of one.
-bool ReplaceStore(const QByteArray& file, const QByteArray& bytes, const struct stat* old) {
+ReplaceResult ReplaceStore(const QByteArray& file, const QByteArray& bytes,
+                           const struct stat* old) {
     static std::atomic<unsigned> serial{0};
     const QByteArray temp =
         file + ".tmp-" + QByteArray::number(::getpid()) + '-' + QByteArray::number(serial++);
     const int fd = ::open(temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0) return false;
+    if (fd < 0) return ReplaceResult::Failed;
     if (old) {
         // Keep the store's owner and mode; best effort, the content matters.
         if (::fchown(fd, old->st_uid, old->st_gid) != 0) {
@@ -431,47 +661,19 @@ bool ReplaceStore(const QByteArray& file, const QByteArray& bytes, const struct 
         if (::fchmod(fd, old->st_mode & 07777) != 0) {
         }
     }
-    bool ok = WriteFd(fd, bytes) && ::fsync(fd) == 0;
-    if (::close(fd) != 0) ok = false;
-    if (ok && ::rename(temp.constData(), file.constData()) != 0) ok = false;
-    if (!ok) {
+    ReplaceResult result = WriteFd(fd, bytes) && ::fsync(fd) == 0 ? ReplaceResult::Ok
+                                                                  : ReplaceResult::Refused;
+    if (::close(fd) != 0) result = ReplaceResult::Refused;
+    if (result == ReplaceResult::Ok && ::rename(temp.constData(), file.constData()) != 0)
+        result = ReplaceResult::Failed;
+    if (result != ReplaceResult::Ok) {
         ::unlink(temp.constData());
-        return false;
+        return result;
     }
     // Make the rename itself durable.
     const TFd dir(::open(FolderOf(file).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (dir.Get() >= 0) ::fsync(dir.Get());
-    return true;
-}
-
-// Changes the store under its lock: the file is read again once the lock is
-// held, so a change made by another writer meanwhile is never lost. `change`
-// returns false to refuse; the store is rewritten only when its text changed.
-bool UpdateStore(const QString& path, bool mayCreate,
-                 const std::function<bool(TStoreText&)>& change) {
-    const QByteArray file = QFile::encodeName(path);
-    struct stat st {};
-    if (::stat(file.constData(), &st) == 0) {
-        if (!StoreWritable(file)) return false;
-    } else if (errno != ENOENT || !mayCreate || !QDir().mkpath(QFileInfo(path).absolutePath())) {
-        return false;
-    }
-    const TFd lock(::open((file + ".lock").constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0666));
-    if (lock.Get() < 0) return false;
-    while (::flock(lock.Get(), LOCK_EX) != 0)
-        if (errno != EINTR) return false;
-
-    QByteArray before;
-    const ReadResult read = ReadStore(file, before);
-    if (read == ReadResult::Failed || (read == ReadResult::Missing && !mayCreate)) return false;
-    const bool exists = read == ReadResult::Ok;
-    if (exists && (::stat(file.constData(), &st) != 0 || !StoreWritable(file))) return false;
-
-    TStoreText text(before);
-    if (!change(text)) return false;
-    const QByteArray after = text.Bytes();
-    if (exists && after == before) return true;
-    return ReplaceStore(file, after, exists ? &st : nullptr);
+    return ReplaceResult::Ok;
 }
 
 // Key paths are relative to the root; outer backslashes are dropped.
@@ -496,6 +698,59 @@ QString ResolveStore(const QString& path) {
 
 }  // namespace
 
+struct TRegistry::TOpenKey {
+    QByteArray file;  // the store, a link to it resolved
+    QString root;
+    QStringList parts;
+    bool create = false;
+    bool existed = false;
+    struct stat readStat {};  // the store as it was read
+    TKeyText text;
+    std::vector<TWrite> writes;
+
+    // Writes the changes under the store's lock. The lock keeps other
+    // accessors out between the check and the replacement; a store changed
+    // since it was read is read again and the writes applied to what it
+    // holds now, so nobody's values are lost.
+    bool Commit() {
+        const TFd lock(::open((file + ".lock").constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0666));
+        if (lock.Get() < 0) return false;
+        while (::flock(lock.Get(), LOCK_EX) != 0)
+            if (errno != EINTR) return false;
+
+        struct stat now {};
+        bool exists = ::stat(file.constData(), &now) == 0;
+        if (!exists && errno != ENOENT) return false;
+        if (exists != existed || (exists && !SameFile(now, readStat))) {
+            QByteArray bytes;
+            const ReadResult r = ReadStore(file, bytes, now);
+            if (r == ReadResult::Failed || (r == ReadResult::Missing && !create)) return false;
+            exists = r == ReadResult::Ok;
+            TKeyText fresh;
+            if (!fresh.Parse(bytes, root, parts) || (!create && !fresh.KeyExists())) return false;
+            text = std::move(fresh);
+        }
+        if (exists ? !StoreWritable(file) : !(create && FolderWritable(file))) return false;
+
+        // All the writes, or else the longest run of first ones that fits.
+        const qsizetype all = qsizetype(writes.size());
+        for (qsizetype count = all; count >= 0; --count) {
+            const std::optional<QByteArray> out = text.Render(writes, count, create);
+            if (!out) return false;
+            if (exists && *out == text.Bytes()) return count == all;
+            switch (ReplaceStore(file, *out, exists ? &now : nullptr)) {
+                case ReplaceResult::Ok:
+                    return count == all;
+                case ReplaceResult::Refused:
+                    break;
+                case ReplaceResult::Failed:
+                    return false;
+            }
+        }
+        return false;
+    }
+};
+
 QString RegistryStorePath() {
     const QString explicitPath = qEnvironmentVariable("ROBNA_E_REGISTRY");
     if (!explicitPath.isEmpty()) return explicitPath;
@@ -515,74 +770,86 @@ void TRegistry::SetRootKey(HKEY root) {
 
 bool TRegistry::OpenKey(const QString& key, bool canCreate) {
     CloseKey();
-    const QString root = RootName(m_root);
-    QStringList parts;
-    if (root.isEmpty() || !SplitKeyPath(key, parts)) return false;
+    auto open = std::make_unique<TOpenKey>();
+    open->root = RootName(m_root);
+    if (open->root.isEmpty() || !SplitKeyPath(key, open->parts)) return false;
     const QString configured = RegistryStorePath();
     if (configured.isEmpty()) return false;
     const QString store = ResolveStore(configured);
+    open->file = QFile::encodeName(store);
+    open->create = canCreate;
 
-    bool ok = false;
-    if (canCreate) {
-        ok = UpdateStore(store, true, [&](TStoreText& text) {
-            text.EnsureKey(root, parts);
-            return true;
-        });
-    } else {
-        const QByteArray file = QFile::encodeName(store);
-        QByteArray bytes;
-        ok = ReadStore(file, bytes) == ReadResult::Ok && StoreWritable(file) &&
-             TStoreText(bytes).KeyExists(root, parts);
+    QByteArray bytes;
+    switch (ReadStore(open->file, bytes, open->readStat)) {
+        case ReadResult::Failed:
+            return false;
+        case ReadResult::Missing:
+            if (!canCreate || !QDir().mkpath(QFileInfo(store).absolutePath()) ||
+                !FolderWritable(open->file))
+                return false;
+            break;
+        case ReadResult::Ok:
+            if (!StoreWritable(open->file)) return false;
+            open->existed = true;
+            break;
     }
+    if (!open->text.Parse(bytes, open->root, open->parts)) return false;
+    const bool ok = canCreate ? open->text.HasSection() || open->text.CanAddSection()
+                              : open->text.KeyExists();
     if (!ok) return false;
-    m_open = true;
-    m_path = parts.join(u'\\');
-    m_rootName = root;
-    m_parts = parts;
-    m_storeFile = store;
+    m_path = open->parts.join(u'\\');
+    m_key = std::move(open);
     return true;
 }
 
-void TRegistry::CloseKey() {
-    m_open = false;
+bool TRegistry::CloseKey() {
+    if (!m_key) return true;
+    const std::unique_ptr<TOpenKey> key = std::move(m_key);
     m_path.clear();
-    m_rootName.clear();
-    m_parts.clear();
-    m_storeFile.clear();
+    if (key->writes.empty() && !(key->create && !key->text.HasSection())) return true;
+    return key->Commit();
 }
 
 std::int32_t TRegistry::ReadInteger(const QString& name) {
-    if (!m_open) throw ERegistryException(QStringLiteral("レジストリキーが開かれていません"));
-    QByteArray bytes;
-    const Entry* e = nullptr;
-    std::optional<TStoreText> text;
-    if (ReadStore(QFile::encodeName(m_storeFile), bytes) == ReadResult::Ok) {
-        text.emplace(bytes);
-        e = text->FindValue(m_rootName, m_parts, name);
+    if (!m_key) throw ERegistryException(QStringLiteral("レジストリキーが開かれていません"));
+    ValueKind kind = ValueKind::Other;
+    std::uint32_t value = 0;
+    const auto& writes = m_key->writes;
+    const auto written = std::find_if(writes.rbegin(), writes.rend(),
+                                      [&](const TWrite& w) { return SameText(w.name, name); });
+    if (written != writes.rend()) {
+        kind = written->kind;
+        value = written->dword;
+    } else if (const Entry* e = m_key->text.Find(name)) {
+        kind = e->kind;
+        value = e->dword;
+    } else {
+        throw ERegistryException(QStringLiteral("値 '%1' がありません").arg(name));
     }
-    if (!e) throw ERegistryException(QStringLiteral("値 '%1' がありません").arg(name));
-    if (e->kind != ValueKind::Dword)
+    if (kind != ValueKind::Dword)
         throw ERegistryException(QStringLiteral("値 '%1' は整数の値ではありません").arg(name));
-    return static_cast<std::int32_t>(e->dword);
+    return static_cast<std::int32_t>(value);
 }
 
 void TRegistry::WriteInteger(const QString& name, std::int32_t value) {
-    WriteValue(
-        name,
-        QStringLiteral("dword:%1").arg(static_cast<std::uint32_t>(value), 8, 16, QLatin1Char('0')));
+    const auto bits = static_cast<std::uint32_t>(value);
+    WriteValue(name, QStringLiteral("dword:%1").arg(bits, 8, 16, QLatin1Char('0')), true, bits);
 }
 
 void TRegistry::WriteString(const QString& name, const QString& value) {
     if (value.contains(u'\n') || value.contains(u'\r'))
         throw ERegistryException(QStringLiteral("値 '%1' を書き込めません").arg(name));
-    WriteValue(name, Quoted(value));
+    WriteValue(name, Quoted(value), false, 0);
 }
 
-void TRegistry::WriteValue(const QString& name, const QString& data) {
-    if (!m_open) throw ERegistryException(QStringLiteral("レジストリキーが開かれていません"));
-    const bool ok = !name.contains(u'\n') && !name.contains(u'\r') &&
-                    UpdateStore(m_storeFile, false, [&](TStoreText& text) {
-                        return text.SetValue(m_rootName, m_parts, name, data);
-                    });
-    if (!ok) throw ERegistryException(QStringLiteral("値 '%1' を書き込めません").arg(name));
+void TRegistry::WriteValue(const QString& name, const QString& data, bool isDword,
+                           std::uint32_t dword) {
+    if (!m_key) throw ERegistryException(QStringLiteral("レジストリキーが開かれていません"));
+    // A new value needs a place in the file: the key's section, or a new one.
+    const TKeyText& text = m_key->text;
+    if (name.contains(u'\n') || name.contains(u'\r') ||
+        !(text.HasSection() || text.CanAddSection()))
+        throw ERegistryException(QStringLiteral("値 '%1' を書き込めません").arg(name));
+    m_key->writes.push_back(
+        {name, data, isDword ? ValueKind::Dword : ValueKind::Text, isDword ? dword : 0});
 }

@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringList>
 #include <cstdint>
+#include <memory>
 
 #include "platform/sysutils.h"
 
@@ -28,11 +29,21 @@ public:
 QString RegistryStorePath();
 
 // Accessor for one key at a time of the registry. On this platform the
-// registry is a text file in the registry's own export format (REGEDIT4),
-// shared by every accessor; each read looks at the file as it is now, and
-// each change rewrites it atomically under a lock, keeping everything it
-// does not understand byte for byte. Key paths and value names compare
-// without regard to case and keep the spelling they were first written with.
+// registry is a text file in the registry's own export format, shared by
+// every accessor: "REGEDIT4" or "Windows Registry Editor Version 5.00", in
+// UTF-8 (with or without its byte-order mark) or UTF-16LE (with it). The
+// file keeps its encoding, header and line ends, and everything in it that
+// is not changed on purpose stays byte for byte; a file in any other format
+// is never opened, so never touched.
+//
+// OpenKey reads the file once; reads answer from what it read, writes go
+// to the open key at once and reach the file, in one atomic rewrite under a
+// lock, when the key is closed (CloseKey, another OpenKey, SetRootKey or
+// the destructor). Should the file refuse the whole change (a full disk,
+// say), the longest run of first writes that it takes is stored, so the
+// values written before a refused one stay written and none after it is.
+// Key paths and value names compare without regard to case and keep the
+// spelling they were first written with.
 class TRegistry {
 public:
     TRegistry();
@@ -50,8 +61,11 @@ public:
     // opened for full access, so a store that cannot be written refuses the
     // open. Returns whether a key is open now; after a failure none is.
     bool OpenKey(const QString& key, bool canCreate);
-    void CloseKey();
-    bool HasCurrentKey() const { return m_open; }
+    // Closes the open key, writing what was changed in it. Returns false
+    // when some of that could not be stored; does nothing (and returns
+    // true) when no key is open.
+    bool CloseKey();
+    bool HasCurrentKey() const { return m_key != nullptr; }
     QString CurrentPath() const { return m_path; }
 
     // The value as a signed 32-bit integer. Throws ERegistryException when
@@ -59,20 +73,17 @@ public:
     // never converted).
     std::int32_t ReadInteger(const QString& name);
     // Creates or replaces a 32-bit integer value. Throws ERegistryException
-    // when no key is open or the store refuses the write.
+    // when no key is open or the store cannot hold the value.
     void WriteInteger(const QString& name, std::int32_t value);
     // Creates or replaces a text value; the program itself stores only
     // integers. Texts holding a line break cannot be stored and throw.
     void WriteString(const QString& name, const QString& value);
 
 private:
-    void WriteValue(const QString& name, const QString& data);
+    struct TOpenKey;
+    void WriteValue(const QString& name, const QString& data, bool isDword, std::uint32_t dword);
 
     HKEY m_root = HKEY_CURRENT_USER;
-    bool m_open = false;
     QString m_path;
-    // The open key: its root's name, its parts, and the store file it lives in.
-    QString m_rootName;
-    QStringList m_parts;
-    QString m_storeFile;
+    std::unique_ptr<TOpenKey> m_key;
 };

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <sys/inotify.h>
+#include <unistd.h>
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
@@ -194,11 +196,137 @@ TEST(Placement, SaveStopsAtFirstFailedWrite) {
         } catch (...) {
             return 1;
         }
-        return w.Calls() == std::vector<std::string>{"Top", "Left"} ? 0 : 2;
+        return 0;
     });
     EXPECT_EQ(rc, 0);
     EXPECT_EQ(ReadAll(fx.Store()), Unit1Store("\"Top\"=dword:0000000a\n\"Width\"=dword:00000003\n"
                                               "\"Height\"=dword:00000004"));
+    EXPECT_EQ(fx.Entries(), (QStringList{"registry.reg", "registry.reg.lock"}));
+}
+
+QByteArray Utf16(const QByteArray& utf8) {
+    QByteArray out("\xFF\xFE");
+    for (const QChar c : QString::fromUtf8(utf8)) {
+        out += static_cast<char>(c.unicode() & 0xFF);
+        out += static_cast<char>(c.unicode() >> 8);
+    }
+    return out;
+}
+
+struct ForeignStoreCase {
+    const char* name;
+    QByteArray store;
+    bool holdsAboutman;  // the About window's key, complete
+};
+
+void PrintTo(const ForeignStoreCase& c, std::ostream* os) { *os << c.name; }
+
+const char kAboutmanKey[] =
+    "[HKEY_LOCAL_MACHINE\\SOFTWARE\\QEL\\ROBNA_E\\Aboutman]\r\n"
+    "\"Top\"=dword:00000005\r\n\"Left\"=dword:00000006\r\n"
+    "\"Width\"=dword:00000007\r\n\"Height\"=dword:00000008";
+
+// Stores that the editor's save once spoiled: after saving the editor window
+// both windows come back where they were closed, and the file keeps its own
+// format.
+class ForeignStoreTable : public ::testing::TestWithParam<ForeignStoreCase> {};
+
+TEST_P(ForeignStoreTable, BothWindowsComeBack) {
+    const ForeignStoreCase& c = GetParam();
+    StoreFixture fx;
+    WriteAll(fx.Store(), c.store);
+    const std::vector<std::string> aboutCalls =
+        c.holdsAboutman ? std::vector<std::string>{"SetTop 5", "SetLeft 6", "SetWidth 7",
+                                                   "SetHeight 8", "SetPosition poDesigned"}
+                        : std::vector<std::string>{};
+    FakeWindow about(1, 2, 3, 4);
+    RestoreWindowPlacement(about, kAboutman);
+    EXPECT_EQ(about.Calls(), aboutCalls);
+
+    FakeWindow closing(-4, -4, 640, 480);
+    SaveWindowPlacement(closing, kUnit1);
+
+    FakeWindow editor(1, 2, 3, 4);
+    RestoreWindowPlacement(editor, kUnit1);
+    EXPECT_EQ(editor.Calls(),
+              (std::vector<std::string>{"SetTop -4", "SetLeft -4", "SetWidth 640", "SetHeight 480",
+                                        "SetPosition poDesigned"}));
+    FakeWindow again(1, 2, 3, 4);
+    RestoreWindowPlacement(again, kAboutman);
+    EXPECT_EQ(again.Calls(), aboutCalls);
+    // The new key is written in the file's own encoding.
+    const QByteArray after = ReadAll(fx.Store());
+    const QByteArray header = "[HKEY_LOCAL_MACHINE\\SOFTWARE\\QEL\\ROBNA_E\\UNIT1]";
+    if (c.store.startsWith("\xFF\xFE")) {
+        EXPECT_EQ(after.size() % 2, 0);
+        EXPECT_EQ(after.indexOf(Utf16(header).mid(2)) % 2, 0);
+    } else {
+        EXPECT_TRUE(after.contains(header));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Placement, ForeignStoreTable,
+    ::testing::Values(
+        // The editor's key ends the file with a hex value still asking for
+        // its next line.
+        ForeignStoreCase{"UnfinishedValueAtTheEnd",
+                         "REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\QEL\\ROBNA_E\\UNIT1]\n"
+                         "\"X\"=hex:01,\\",
+                         false},
+        // The file was cut between the CR and the LF of its last line.
+        ForeignStoreCase{"CutBetweenCrAndLf",
+                         QByteArray("REGEDIT4\r\n\r\n") + kAboutmanKey + "\r", true},
+        // What the system's registry editor exports today.
+        ForeignStoreCase{"Version5InUtf16",
+                         Utf16(QByteArray("Windows Registry Editor Version 5.00\r\n\r\n") +
+                               kAboutmanKey + "\r\n\r\n"),
+                         true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Each restore reads the store once and each save replaces it once, however
+// many values they handle: the store may be a big file shared with others.
+TEST(Placement, OneReadPerRestoreOneRewritePerSave) {
+    StoreFixture fx;
+    FakeWindow first(1, 2, 3, 4);
+    SaveWindowPlacement(first, kAboutman);
+
+    const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(inotify_add_watch(watch, QFile::encodeName(fx.Dir()).constData(),
+                                IN_OPEN | IN_MOVED_TO | IN_CREATE),
+              0);
+    // How often the store was opened and how often a new one was moved in.
+    auto events = [&] {
+        std::pair<int, int> counts{0, 0};
+        alignas(inotify_event) char buf[4096];
+        for (;;) {
+            const ssize_t n = ::read(watch, buf, sizeof buf);
+            if (n <= 0) break;
+            for (char* p = buf; p < buf + n;) {
+                const auto* e = reinterpret_cast<const inotify_event*>(p);
+                if (e->len && QByteArray(e->name) == "registry.reg") {
+                    if (e->mask & IN_OPEN) ++counts.first;
+                    if (e->mask & IN_MOVED_TO) ++counts.second;
+                }
+                p += sizeof(inotify_event) + e->len;
+            }
+        }
+        return counts;
+    };
+
+    FakeWindow restored(0, 0, 0, 0);
+    RestoreWindowPlacement(restored, kAboutman);
+    EXPECT_EQ(restored.CurrentPosition(), poDesigned);
+    EXPECT_EQ(events(), std::make_pair(1, 0));
+
+    FakeWindow editor(5, 6, 7, 8);
+    SaveWindowPlacement(editor, kUnit1);
+    EXPECT_EQ(events(), std::make_pair(1, 1));
+    // Saving the same again leaves the file alone.
+    SaveWindowPlacement(editor, kUnit1);
+    EXPECT_EQ(events(), std::make_pair(1, 0));
+    ::close(watch);
 }
 
 QMargins FrameOf(const QWidget& w) {

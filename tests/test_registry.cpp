@@ -33,13 +33,14 @@ struct Step {
 };
 
 struct StoreCase {
-    const char* name;
+    std::string name;
     Setup setup;
     QByteArray before = {};  // the store file for Setup::File
     std::vector<Step> steps;
     std::optional<QByteArray> after = {};           // the store file afterwards, byte for byte
     bool createsNothing = false;                    // the folder holds only what the setup made
     std::optional<HKEY> root = HKEY_LOCAL_MACHINE;  // nullopt: the accessor's default
+    bool stored = true;  // what closing the accessor at the end reports
 };
 
 void PrintTo(const StoreCase& c, std::ostream* os) { *os << c.name; }
@@ -135,8 +136,50 @@ QByteArray DamagedAfter() {
 // last line without a line end.
 QByteArray Garbage() { return Pattern(300); }
 
-std::vector<StoreCase> StoreCases() {
+// The text as a file in the current export format: UTF-16LE with its mark.
+QByteArray Utf16(const QString& text) {
+    QByteArray out("\xFF\xFE");
+    for (const QChar c : text) {
+        out += static_cast<char>(c.unicode() & 0xFF);
+        out += static_cast<char>(c.unicode() >> 8);
+    }
+    return out;
+}
+
+const QString kVersion5Unit1 = QStringLiteral(
+    "Windows Registry Editor Version 5.00\r\n\r\n"
+    "[HKEY_CURRENT_USER\\Software\\ろびな]\r\n"
+    "; 𝄞 outside the basic plane\r\n\r\n"
+    "[HKEY_LOCAL_MACHINE\\SOFTWARE\\QEL\\ROBNA_E\\UNIT1]\r\n"
+    "\"Top\"=dword:0000000a\r\n"
+    "\"Name\"=\"ろびな\"\r\n");
+
+// A value line broken by a lone surrogate: damaged, so kept and never read.
+QByteArray Version5Damaged() {
+    return Utf16(kVersion5Unit1) + Utf16("\"Width\"=dword:00000001").mid(2) +
+           Binary("\x00\xD8\r\x00\n\x00");
+}
+
+// Files in no format the store knows. Each must stay as it is, and no key
+// in it opens, so no save can mix its own lines into it.
+std::vector<std::pair<const char*, QByteArray>> UnknownStores() {
+    const QByteArray regedit4 = kUnit1WithValues;
+    QByteArray utf16NoMark = Utf16(QString::fromUtf8(regedit4)).mid(2);
+    QByteArray bigEndian("\xFE\xFF");
+    for (const char c : regedit4) bigEndian += QByteArray(1, '\0') + c;
     return {
+        {"BinaryGarbage", Garbage()},
+        {"Utf16WithoutMark", utf16NoMark},
+        {"Utf16CutInAUnit", Utf16(QString::fromUtf8(regedit4)).chopped(1)},
+        {"Utf16BigEndian", bigEndian},
+        {"UnknownHeader", "REGEDIT5\n" + regedit4.mid(9)},
+        {"HeaderNotFirst", "\n" + regedit4},
+        {"MarkOnly", "\xEF\xBB\xBF"},
+    };
+}
+
+std::vector<StoreCase> StoreCases() {
+    std::vector<StoreCase> cases = {
         {.name = "NoStoreOpenFailsAndCreatesNothing",
          .setup = Setup::NoStore,
          .steps = {{Op::Open, kUnit1, 0, false}, {Op::Read, "Top", 0, false}},
@@ -289,14 +332,119 @@ std::vector<StoreCase> StoreCases() {
                    {Op::Write, "Height", 5},
                    {Op::Read, "Height", 5}},
          .after = DamagedAfter()},
-        {.name = "BinaryGarbageStore",
+        {.name = "EmptyFileTakenAsEmptyStore",
          .setup = Setup::File,
-         .before = Garbage(),
-         .steps = {{Op::Open, kUnit1, 0, false},
-                   {Op::Create, kUnit1, 0, true},
+         .before = "",
+         .steps = {{Op::Open, kUnit1, 0, false}, {Op::Create, kUnit1, 0, true}, {Op::Write, "Top", 10}},
+         .after = kFreshParents + "\"Top\"=dword:0000000a\n\n"},
+        {.name = "Utf16Version5KeptInItsOwnFormat",
+         .setup = Setup::File,
+         .before = Version5Damaged(),
+         .steps = {{Op::Open, kUnit1, 0, true},
+                   {Op::Read, "Top", 10},
+                   {Op::Read, "Width", 0, false},
+                   {Op::Write, "Top", 5},
+                   {Op::Write, "Left", -4},
+                   {Op::Create, kAboutman, 0, true},
+                   {Op::Write, "Height", 7}},
+         .after = Utf16(QString(kVersion5Unit1).replace("0000000a", "00000005") +
+                        "\"Left\"=dword:fffffffc\r\n") +
+                  Utf16("\"Width\"=dword:00000001").mid(2) + Binary("\x00\xD8\r\x00\n\x00") +
+                  Utf16("\r\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\QEL\\ROBNA_E\\Aboutman]\r\n"
+                        "\"Height\"=dword:00000007\r\n\r\n")
+                      .mid(2)},
+        {.name = "Utf8Version5WithoutMark",
+         .setup = Setup::File,
+         .before = "Windows Registry Editor Version 5.00\r\n\r\n"
+                   "[HKEY_LOCAL_MACHINE\\SOFTWARE\\QEL\\ROBNA_E\\UNIT1]\r\n"
+                   "\"Top\"=dword:00000001\r\n",
+         .steps = {{Op::Open, kUnit1}, {Op::Read, "Top", 1}, {Op::Write, "Left", 2}},
+         .after = "Windows Registry Editor Version 5.00\r\n\r\n"
+                  "[HKEY_LOCAL_MACHINE\\SOFTWARE\\QEL\\ROBNA_E\\UNIT1]\r\n"
+                  "\"Top\"=dword:00000001\r\n\"Left\"=dword:00000002\r\n"},
+        {.name = "Utf8Version5WithMark",
+         .setup = Setup::File,
+         .before = "\xEF\xBB\xBFWindows Registry Editor Version 5.00\n\n"
+                   "[HKEY_LOCAL_MACHINE\\SOFTWARE\\QEL\\ROBNA_E\\Aboutman]\n"
+                   "\"Top\"=dword:00000001\n",
+         .steps = {{Op::Create, kUnit1, 0, true}, {Op::Write, "Left", 2}},
+         .after = "\xEF\xBB\xBFWindows Registry Editor Version 5.00\n\n"
+                  "[HKEY_LOCAL_MACHINE\\SOFTWARE\\QEL\\ROBNA_E\\Aboutman]\n"
+                  "\"Top\"=dword:00000001\n\n"
+                  "[HKEY_LOCAL_MACHINE\\SOFTWARE\\QEL\\ROBNA_E\\UNIT1]\n"
+                  "\"Left\"=dword:00000002\n\n"},
+        // A hex value whose last line still asks for more: nothing new may be
+        // put after it, or it becomes part of that value.
+        {.name = "UnfinishedValueAtEndStaysApart",
+         .setup = Setup::File,
+         .before = "REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\QEL\\ROBNA_E\\UNIT1]\n"
+                   "\"X\"=hex:01,\\",
+         .steps = {{Op::Create, kUnit1, 0, true},
                    {Op::Write, "Top", 1},
+                   {Op::Write, "Left", 2},
+                   {Op::Close, {}},
+                   {Op::Open, kUnit1, 0, true},
+                   {Op::Read, "Top", 1},
+                   {Op::Read, "Left", 2},
+                   {Op::Write, "X", 5},
+                   {Op::Close, {}},
+                   {Op::Open, kUnit1, 0, true},
+                   {Op::Read, "Top", 1},
+                   {Op::Read, "Left", 2},
+                   {Op::Read, "X", 5}},
+         .after = "REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\QEL\\ROBNA_E\\UNIT1]\n"
+                  "\"Top\"=dword:00000001\n\"Left\"=dword:00000002\n\"X\"=dword:00000005"},
+        {.name = "UnfinishedValueBeforeHeaderStaysApart",
+         .setup = Setup::File,
+         .before = "REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\QEL\\ROBNA_E\\UNIT1]\n"
+                   "\"A\"=dword:00000001\n\"X\"=hex:01,\\\n"
+                   "[HKEY_CURRENT_USER\\Other]\n\"Y\"=dword:00000002\n",
+         .steps = {{Op::Create, kUnit1, 0, true}, {Op::Write, "Top", 3}, {Op::Read, "A", 1}},
+         .after = "REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\QEL\\ROBNA_E\\UNIT1]\n"
+                  "\"A\"=dword:00000001\n\"Top\"=dword:00000003\n\"X\"=hex:01,\\\n"
+                  "[HKEY_CURRENT_USER\\Other]\n\"Y\"=dword:00000002\n"},
+        {.name = "NewKeysGoBeforeAnUnfinishedEnd",
+         .setup = Setup::File,
+         .before = "REGEDIT4\n\n[HKEY_CURRENT_USER\\Other]\n\"X\"=hex:01,\\\n",
+         .steps = {{Op::Create, kUnit1, 0, true}, {Op::Write, "Top", 10}},
+         .after = kFreshParents + "\"Top\"=dword:0000000a\n\n" +
+                  "[HKEY_CURRENT_USER\\Other]\n\"X\"=hex:01,\\\n"},
+        {.name = "NoPlaceForNewKeys",
+         .setup = Setup::File,
+         .before = "REGEDIT4\n; C:\\",
+         .steps = {{Op::Create, kUnit1, 0, false}, {Op::Write, "Top", 1, false}},
+         .after = "REGEDIT4\n; C:\\",
+         .createsNothing = true},
+        // A file cut between CR and LF: the line gets its LF, never a second CR.
+        {.name = "CutBetweenCrAndLfAfterAValue",
+         .setup = Setup::File,
+         .before = "REGEDIT4\r\n\r\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\QEL\\ROBNA_E\\Aboutman]\r\n"
+                   "\"Top\"=dword:00000001\r",
+         .steps = {{Op::Create, kUnit1, 0, true},
+                   {Op::Write, "Top", 2},
+                   {Op::Open, kAboutman},
                    {Op::Read, "Top", 1}},
-         .after = Garbage() + "\n\n" + kFreshParents.mid(10) + "\"Top\"=dword:00000001\n\n"},
+         .after = "REGEDIT4\r\n\r\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\QEL\\ROBNA_E\\Aboutman]\r\n"
+                  "\"Top\"=dword:00000001\r\n\r\n"
+                  "[HKEY_LOCAL_MACHINE\\SOFTWARE\\QEL\\ROBNA_E\\UNIT1]\r\n"
+                  "\"Top\"=dword:00000002\r\n\r\n"},
+        {.name = "CutBetweenCrAndLfAfterTheHeader",
+         .setup = Setup::File,
+         .before = "REGEDIT4\r\n\r\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\QEL\\ROBNA_E\\UNIT1]\r",
+         .steps = {{Op::Create, kUnit1, 0, true},
+                   {Op::Write, "Top", 2},
+                   {Op::Open, kUnit1},
+                   {Op::Read, "Top", 2}},
+         .after = "REGEDIT4\r\n\r\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\QEL\\ROBNA_E\\UNIT1]\r\n"
+                  "\"Top\"=dword:00000002\r\n"},
+        // Stray CRs before the line ends, as a careless writer leaves them.
+        {.name = "StrayCarriageReturnsIgnored",
+         .setup = Setup::File,
+         .before = "REGEDIT4\r\r\n\r\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\QEL\\ROBNA_E\\UNIT1]\r\r\n"
+                   "\"Top\"=dword:00000001\r\r\n",
+         .steps = {{Op::Open, kUnit1}, {Op::Read, "Top", 1}, {Op::Write, "Top", 2}},
+         .after = "REGEDIT4\r\r\n\r\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\QEL\\ROBNA_E\\UNIT1]\r\r\n"
+                  "\"Top\"=dword:00000002\r\n"},
         {.name = "StoreUnderRegularFileRefusesFullAccess",
          .setup = Setup::UnderRegularFile,
          .steps = {{Op::Create, kUnit1, 0, false},
@@ -308,6 +456,18 @@ std::vector<StoreCase> StoreCases() {
          .steps = {{Op::Create, kUnit1, 0, false}, {Op::Open, kUnit1, 0, false}},
          .createsNothing = true},
     };
+    for (const auto& [name, bytes] : UnknownStores()) {
+        cases.push_back({.name = std::string(name) + "LeftAlone",
+                         .setup = Setup::File,
+                         .before = bytes,
+                         .steps = {{Op::Open, kUnit1, 0, false},
+                                   {Op::Create, kUnit1, 0, false},
+                                   {Op::Write, "Top", 1, false},
+                                   {Op::Read, "Top", 0, false}},
+                         .after = bytes,
+                         .createsNothing = true});
+    }
+    return cases;
 }
 
 class StoreTable : public ::testing::TestWithParam<StoreCase> {};
@@ -366,6 +526,8 @@ TEST_P(StoreTable, Runs) {
         }
     }
 
+    // Closing the accessor writes what it changed.
+    EXPECT_EQ(reg.CloseKey(), c.stored);
     if (c.after) {
         EXPECT_EQ(ReadAll(fx.Store()).toStdString(), c.after->toStdString());
     }
@@ -377,10 +539,11 @@ TEST_P(StoreTable, Runs) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Store, StoreTable, ::testing::ValuesIn(StoreCases()),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& info) { return info.param.name; });
 
 // The rewrite is all or nothing: a store that cannot grow keeps its old
-// text and no half-written file is left beside it.
+// text and no half-written file is left beside it. The writes before the
+// one that does not fit are still stored, and closing says not all were.
 TEST(Store, RefusedRewriteKeepsOldStore) {
     StoreFixture fx;
     const QByteArray before = kUnit1WithValues;
@@ -390,16 +553,14 @@ TEST(Store, RefusedRewriteKeepsOldStore) {
         reg.SetRootKey(HKEY_LOCAL_MACHINE);
         if (!reg.OpenKey(kUnit1, false)) return 2;
         try {
-            reg.WriteInteger("Top", 11);  // same length: fits
+            reg.WriteInteger("Top", 11);    // same length: fits
+            reg.WriteInteger("Extra", 1);   // grows past the limit
+            reg.WriteInteger("Left", 12);   // would fit, but comes after it
         } catch (const ERegistryException&) {
             return 3;
         }
-        try {
-            reg.WriteInteger("Extra", 1);  // grows past the limit
-        } catch (const ERegistryException&) {
-            return 0;
-        }
-        return 4;
+        if (reg.ReadInteger("Extra") != 1) return 4;
+        return reg.CloseKey() ? 5 : 0;
     });
     EXPECT_EQ(rc, 0);
     QByteArray expected = before;
@@ -465,6 +626,7 @@ TEST(Store, LinkedStoreStaysLinked) {
     reg.SetRootKey(HKEY_LOCAL_MACHINE);
     ASSERT_TRUE(reg.OpenKey(kUnit1, false));
     reg.WriteInteger("Top", 1);
+    EXPECT_TRUE(reg.CloseKey());
     EXPECT_TRUE(QFileInfo(link).isSymLink());
     EXPECT_TRUE(ReadAll(target).contains("\"Top\"=dword:00000001\n"));
 }

@@ -1,0 +1,162 @@
+#!/usr/bin/env bash
+# Checks the window placement store against a real registry editor: the
+# program saves both windows' placements into a store that starts (a) absent
+# and (b) as an export of Wine's regedit (UTF-16LE, version 5.00 header);
+# each resulting file must import with `regedit /S`, and `reg query` must
+# show every saved value as REG_DWORD with the number the file holds, the
+# exported key of (b) included. Skipped when Wine is not installed.
+# Usage: tests/wine_regedit.sh [path of robna_e]
+set -euo pipefail
+src="$(cd "$(dirname "$0")/.." && pwd)"
+exe="${1:-$src/build/robna_e}"
+
+if ! command -v wine >/dev/null 2>&1; then
+    echo "SKIP: wine is not installed (apt-get install wine), nothing checked"
+    exit 0
+fi
+for tool in Xvfb xdotool xdpyinfo iconv; do
+    command -v "$tool" >/dev/null 2>&1 || { echo "SKIP: $tool is missing, nothing checked"; exit 0; }
+done
+[ -x "$exe" ] || { echo "FAIL: no program at $exe (build it first)" >&2; exit 1; }
+
+work="$(mktemp -d)"
+xvfb_pid=""
+app_pid=""
+cleanup() {
+    [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null || true
+    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
+    wineserver -k 2>/dev/null || true
+    rm -rf "$work"
+}
+trap cleanup EXIT
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+# Wine in a prefix of its own, so no user's Wine setup is touched.
+export WINEPREFIX="$work/wine" WINEDEBUG=-all
+echo "setting up a Wine prefix (the first time may take a while)"
+wine wineboot -i >/dev/null 2>&1 || fail "wineboot failed"
+
+for n in $(seq 190 199); do
+    [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] && continue
+    Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+    xvfb_pid=$!
+    export DISPLAY=":$n"
+    break
+done
+for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+xdpyinfo >/dev/null 2>&1 || fail "Xvfb did not start"
+unset QT_QPA_PLATFORM WAYLAND_DISPLAY
+export ROBNA_E_INSTANCE_DIR="$work/run"
+mkdir -p "$ROBNA_E_INSTANCE_DIR"
+
+wait_window() {
+    local id=""
+    for _ in $(seq 100); do
+        id="$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | tail -n 1 || true)"
+        [ -n "$id" ] && { echo "$id"; return 0; }
+        sleep 0.1
+    done
+    return 1
+}
+wait_gone() {
+    for _ in $(seq 100); do
+        xdotool search --onlyvisible --name "^$1\$" >/dev/null 2>&1 || return 0
+        sleep 0.1
+    done
+    return 1
+}
+click() { xdotool mousemove --window "$1" "$2" "$3" click 1; sleep 0.3; }
+enter() { xdotool windowfocus --sync "$1" 2>/dev/null || true; xdotool key Return; sleep 0.3; }
+
+# Runs the program on store $1: opens and closes the About window, then ends
+# with the end button, so both windows save their placement.
+save_both() {
+    ROBNA_E_REGISTRY="$1" "$exe" &
+    app_pid=$!
+    local win about ask
+    win="$(wait_window 'ろびなＰＡＬＳ')" || fail "the editor window did not appear"
+    sleep 0.5
+    click "$win" 332 188
+    about="$(wait_window 'About...')" || fail "the About window did not appear"
+    enter "$about"
+    wait_gone 'About...' || fail "the About window did not close"
+    click "$win" 332 228
+    ask="$(wait_window '書き換え')" || fail "the end button asked nothing"
+    enter "$ask"
+    wait "$app_pid" || fail "the program did not end with 0"
+    app_pid=""
+}
+
+# The file as UTF-8 text without CRs, whatever its encoding.
+as_text() {
+    if [ "$(head -c 2 "$1" | od -An -tx1 | tr -d ' ')" = "fffe" ]; then
+        tail -c +3 "$1" | iconv -f UTF-16LE -t UTF-8 | tr -d '\r'
+    else
+        sed 's/^\xEF\xBB\xBF//' "$1" | tr -d '\r'
+    fi
+}
+
+# "<key> <name> 0x<hex>" for every dword value of the keys under $2.
+dwords_in_file() {
+    as_text "$1" | UNDER="$2" awk '
+        /^\[/ { key = substr($0, 2, length($0) - 2); next }
+        index(tolower(key), tolower(ENVIRON["UNDER"])) == 1 &&
+        /^"[^"]*"=dword:[0-9a-fA-F]+$/ && length($0) - index($0, "=dword:") == 14 {
+            split($0, kv, "=dword:")
+            name = substr(kv[1], 2, length(kv[1]) - 2)
+            hex = tolower(kv[2]); sub(/^0+/, "", hex); if (hex == "") hex = "0"
+            printf "%s %s 0x%s\n", tolower(key), name, hex
+        }' | sort
+}
+
+# The same, as Wine's registry holds it after the import.
+dwords_in_wine() {
+    local key="$1"
+    wine reg query "$key" 2>/dev/null | tr -d '\r' | KEY="$(echo "$key" | tr '\\' '/')" awk '
+        $2 == "REG_DWORD" { printf "%s %s %s\n", tolower(ENVIRON["KEY"]), $1, tolower($3) }
+        $2 ~ /^REG_/ && $2 != "REG_DWORD" { printf "%s %s not-a-dword:%s\n", tolower(ENVIRON["KEY"]), $1, $2 }'
+}
+
+check_import() {  # name store expected-keys...
+    local name="$1" store="$2"
+    shift 2
+    wine reg delete 'HKLM\Software\QEL' /f >/dev/null 2>&1 || true
+    wine reg delete 'HKLM\Software\Other' /f >/dev/null 2>&1 || true
+    wine regedit /S "$(winepath -w "$store")" || fail "$name: regedit /S refused the file"
+    local expected actual
+    expected="$(dwords_in_file "$store" 'HKEY_LOCAL_MACHINE\SOFTWARE' | sed 's#\\#/#g; s#^hkey_local_machine/#hklm/#')"
+    actual="$(for key in "$@"; do dwords_in_wine "$key"; done | sort)"
+    [ -n "$expected" ] || fail "$name: the file holds no values"
+    if [ "$expected" != "$actual" ]; then
+        echo "file says:"; echo "$expected"; echo "reg query says:"; echo "$actual"
+        fail "$name: the imported values differ from the file"
+    fi
+    local window
+    for window in unit1 aboutman; do
+        [ "$(echo "$actual" | grep -cE "^hklm/software/qel/robna_e/$window (Top|Left|Width|Height) ")" -eq 4 ] ||
+            fail "$name: the $window key did not come through with its four values"
+    done
+    echo "ok   $name: $(echo "$actual" | wc -l) values imported as REG_DWORD, as the file holds them"
+    echo "$actual" | sed 's/^/       /'
+}
+
+own_keys=('HKLM\Software\QEL\ROBNA_E\UNIT1' 'HKLM\Software\QEL\ROBNA_E\Aboutman')
+
+# (a) No store yet: the program writes a REGEDIT4 file of its own.
+save_both "$work/fresh.reg"
+head -c 8 "$work/fresh.reg" | grep -q REGEDIT4 || fail "fresh store: no REGEDIT4 header"
+check_import "new REGEDIT4 store" "$work/fresh.reg" "${own_keys[@]}"
+
+# (b) A store exported by regedit: UTF-16LE with its mark, version 5.00.
+wine reg add 'HKLM\Software\Other' /v Keep /t REG_DWORD /d 7 /f >/dev/null
+wine regedit /E "$(winepath -w "$work/export.reg")" 'HKEY_LOCAL_MACHINE\Software\Other' ||
+    fail "regedit /E did not export"
+[ "$(head -c 2 "$work/export.reg" | od -An -tx1 | tr -d ' ')" = "fffe" ] ||
+    fail "the export is not UTF-16LE"
+save_both "$work/export.reg"
+[ "$(head -c 2 "$work/export.reg" | od -An -tx1 | tr -d ' ')" = "fffe" ] ||
+    fail "exported store: no longer UTF-16LE"
+[ $(( $(stat -c %s "$work/export.reg") % 2 )) -eq 0 ] || fail "exported store: odd length"
+check_import "regedit 5.00 UTF-16LE export" "$work/export.reg" "${own_keys[@]}" 'HKLM\Software\Other'
+
+echo "PASS"
