@@ -31,21 +31,8 @@ wait_for() {
     return 1
 }
 
-# A display of our own: the first number whose server really comes up as ours.
-for n in $(seq 150 169); do
-    [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] && continue
-    Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
-    xvfb_pid=$!
-    export DISPLAY=":$n"
-    for _ in $(seq 50); do
-        kill -0 "$xvfb_pid" 2>/dev/null || break
-        xdpyinfo >/dev/null 2>&1 && break 2
-        sleep 0.1
-    done
-    kill "$xvfb_pid" 2>/dev/null || true
-    xvfb_pid=""
-done
-[ -n "$xvfb_pid" ] || fail "no X server could be started"
+source "$(dirname "$0")/support/xvfb.sh"
+start_xvfb || fail "no X server could be started"
 unset QT_QPA_PLATFORM WAYLAND_DISPLAY QT_SCALE_FACTOR QT_STYLE_OVERRIDE
 
 export ROBNA_E_REGISTRY="$work/registry.reg"

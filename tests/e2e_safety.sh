@@ -22,17 +22,8 @@ trap cleanup EXIT
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
-# A display of our own, away from the ones the other end-to-end test picks.
-for n in $(seq 195 199); do
-    [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] && continue
-    Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
-    xvfb_pid=$!
-    export DISPLAY=":$n"
-    break
-done
-[ -n "$xvfb_pid" ] || fail "no free display in :195-:199"
-for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
-xdpyinfo >/dev/null 2>&1 || fail "Xvfb did not start"
+source "$(dirname "$0")/support/xvfb.sh"
+start_xvfb || fail "Xvfb did not start"
 unset QT_QPA_PLATFORM WAYLAND_DISPLAY
 
 export ROBNA_E_REGISTRY="$work/registry.reg"
