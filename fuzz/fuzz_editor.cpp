@@ -77,6 +77,9 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
     g_setup->App = std::make_unique<QApplication>(*argc, *argv);
     Application().Initialize();
     SetUserInterface(&g_setup->Ui);
+    // Fonts and styles load with the first window; load them here, not in
+    // the first input's run.
+    { TForm1 warmUp; }
     return 0;
 }
 
