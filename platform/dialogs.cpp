@@ -12,7 +12,10 @@ TQtUserInterface g_qtUi;
 IUserInterface* g_ui = nullptr;
 }  // namespace
 
-IUserInterface& UserInterface() { return g_ui ? *g_ui : g_qtUi; }
+IUserInterface& UserInterface() {
+    if (g_ui) return *g_ui;
+    return g_qtUi;
+}
 
 IUserInterface* SetUserInterface(IUserInterface* ui) {
     IUserInterface* old = g_ui;
