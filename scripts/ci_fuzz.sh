@@ -51,7 +51,8 @@ status=0
 for name in "${names[@]}"; do
     if wait "${pids[$name]}"; then result=ok; else result=FAILED; status=1; fi
     runs="$(sed -n 's/^stat::number_of_executed_units: *//p' "$work/$name.log" | tail -n 1)"
-    echo "ci_fuzz: $name: $result, ${runs:-?} runs in ${seconds} s"
+    rss="$(sed -n 's/^stat::peak_rss_mb: *//p' "$work/$name.log" | tail -n 1)"
+    echo "ci_fuzz: $name: $result, ${runs:-?} runs in ${seconds} s, peak ${rss:-?} MB"
     if [ "$result" != ok ]; then
         tail -n 60 "$work/$name.log" >&2
         cp "$work/$name.log" "$artifacts/$name.log"
