@@ -72,7 +72,7 @@ int main(int argc, char** argv) {
     QApplication qapp(argc, argv);
     Application().Initialize();
     UseProgramStyle();
-    qapp.setWindowIcon(ProgramIcon());
+    QApplication::setWindowIcon(ProgramIcon());
 
     if (TInstanceGuard::Acquire(QStringLiteral("AppMutex")) ==
         TInstanceGuard::Result::AlreadyRunning) {
@@ -90,7 +90,7 @@ int main(int argc, char** argv) {
         TForm1 form;
         Application().SetMainForm(&form);
         form.show();
-        qapp.exec();
+        QApplication::exec();
         Application().SetMainForm(nullptr);
     } catch (const Exception& e) {
         Application().SetMainForm(nullptr);

@@ -44,7 +44,10 @@ public:
 };
 }  // namespace
 
-IUserInterface& UserInterface() { return g_ui ? *g_ui : g_qtUi; }
+IUserInterface& UserInterface() {
+    if (g_ui) return *g_ui;
+    return g_qtUi;
+}
 
 IUserInterface* SetUserInterface(IUserInterface* ui) {
     IUserInterface* old = g_ui;

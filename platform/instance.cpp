@@ -40,5 +40,6 @@ TInstanceGuard::Result TInstanceGuard::Acquire(const QString& name) {
         ::close(fd);
         return err == EWOULDBLOCK ? Result::AlreadyRunning : Result::NoGuard;
     }
+    // cppcheck-suppress resourceLeak ; the open lock is the guard
     return Result::Acquired;  // fd deliberately kept open until the process ends
 }

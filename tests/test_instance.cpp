@@ -28,7 +28,8 @@ protected:
         if (pid == 0) {
             ::close(ready[0]);
             ::close(release[1]);
-            const char ok = TInstanceGuard::Acquire(name) == TInstanceGuard::Result::Acquired;
+            const char ok =
+                TInstanceGuard::Acquire(name) == TInstanceGuard::Result::Acquired ? 1 : 0;
             (void)::write(ready[1], &ok, 1);
             char c;
             (void)::read(release[0], &c, 1);
@@ -76,8 +77,9 @@ TEST_F(InstanceGuardTest, AnyHolderOfTheNameRefusesAStart) {
     // Not a copy of the program: any process holding the lock counts.
     const QByteArray path = QFile::encodeName(m_dir.filePath(QStringLiteral("AppMutex.lock")));
     const int fd = ::open(path.constData(), O_RDWR | O_CREAT, 0600);
+    // cppcheck-suppress resourceLeak ; ASSERT returns only when nothing was opened
     ASSERT_GE(fd, 0);
-    ASSERT_EQ(::flock(fd, LOCK_EX), 0);
+    EXPECT_EQ(::flock(fd, LOCK_EX), 0);
     EXPECT_EQ(TInstanceGuard::Acquire(QStringLiteral("AppMutex")),
               TInstanceGuard::Result::AlreadyRunning);
     ::close(fd);

@@ -38,6 +38,9 @@ constexpr QRgb kOutline = qRgb(16, 36, 88);  // their outline: dark, never pure 
 constexpr QRgb kWhite = qRgb(255, 255, 255);
 
 QRgb Mix(QRgb a, QRgb b, double t) {
+    // Colour values are never negative, so this rounds half up, as the
+    // pictures kept under about/res/ were made.
+    // NOLINTNEXTLINE(bugprone-incorrect-roundings)
     auto lerp = [t](int x, int y) { return int(x + (y - x) * t + 0.5); };
     return qRgb(lerp(qRed(a), qRed(b)), lerp(qGreen(a), qGreen(b)), lerp(qBlue(a), qBlue(b)));
 }
