@@ -38,6 +38,7 @@ public:
     }
     std::optional<QString> OpenFile(QWidget*, const TOpenFileRequest&) override { return File; }
     bool ShowHelp(const QString&, int) override { return false; }
+    void ShowHelpText(QWidget*, const QString&, int) override {}
 };
 
 struct Setup {

@@ -11,7 +11,7 @@
 // that finds no place for a new key; then the store must stay exactly as it
 // was. With FUZZ_REGISTRY_ONLY_KNOWN set such stores are
 // skipped, to spend the run on stores in a known format.
-#include <stdlib.h>
+#include <cstdlib>
 #include <unistd.h>
 #include <QByteArray>
 #include <QDir>

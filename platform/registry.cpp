@@ -1,5 +1,6 @@
 #include "platform/registry.h"
 
+#include <ranges>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -410,9 +411,9 @@ public:
     // The value as the registry would hold it after importing the file: the
     // last of its lines wins.
     const Entry* Find(const QString& name) const {
-        for (auto it = m_entries.rbegin(); it != m_entries.rend(); ++it)
-            if (SameText(it->name, name)) return &*it;
-        return nullptr;
+        const auto it = std::find_if(m_entries.rbegin(), m_entries.rend(),
+                                     [&](const Entry& e) { return SameText(e.name, name); });
+        return it == m_entries.rend() ? nullptr : &*it;
     }
 
     // The file with the first `count` writes applied, and the key with its

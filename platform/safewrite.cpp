@@ -114,6 +114,7 @@ void RemoveStaleTemporaries(const QByteArray& folder) {
     DIR* dir = ::opendir(folder.constData());
     if (!dir) return;
     const int dfd = ::dirfd(dir);
+    // cppcheck-suppress readdirCalled ; one thread, and readdir_r is deprecated
     while (const dirent* entry = ::readdir(dir)) {
         if (!IsTempName(entry->d_name)) continue;
         const TFd fd(::openat(dfd, entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
@@ -214,7 +215,7 @@ TWriteFault RewriteInPlace(const QByteArray& target, QByteArrayView content,
     // Blocks for every byte, the size kept, so that no write below can run
     // out of room. Without a reservation the rewrite could stop halfway on
     // a full disk, and that is worse than no write at all.
-    if (content.size() > 0 &&
+    if (!content.isEmpty() &&
         ::fallocate(fd.Get(), FALLOC_FL_KEEP_SIZE, 0, off_t(content.size())) != 0) {
         return (errno == EOPNOTSUPP || errno == ENOSYS) ? TWriteFault::NoTemporary
                                                         : TWriteFault::NoRoom;

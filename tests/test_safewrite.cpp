@@ -268,11 +268,15 @@ TEST_F(SafeWrite, RemovesOnlyTemporariesThatNobodyHolds) {
         kept << ".qelcopy.Other4";
     }
     const int held = ::open(E(P(".qelcopy.Held22")).constData(), O_RDONLY | O_CLOEXEC);
+    // cppcheck-suppress resourceLeak ; ASSERT returns only when nothing was opened
     ASSERT_GE(held, 0);
-    ASSERT_EQ(::flock(held, LOCK_EX), 0);
-
-    ASSERT_EQ(ReplaceFileContent(P("save.dat"), "saved"), TWriteFault::None);
+    // The lock is held across the write and let go before anything may stop the test.
+    const bool locked = ::flock(held, LOCK_EX) == 0;
+    const TWriteFault fault =
+        locked ? ReplaceFileContent(P("save.dat"), "saved") : TWriteFault::WriteFailed;
     ::close(held);
+    ASSERT_TRUE(locked);
+    ASSERT_EQ(fault, TWriteFault::None);
     QStringList entries = Entries();
     entries.sort();
     kept.sort();
