@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the program, its tests and benchmarks need,
-# only those that are missing. Uses sudo when not run as root.
+# or the packages given as arguments instead, only those that are missing.
+# Uses sudo when not run as root.
 set -euo pipefail
 
 packages=(
@@ -10,6 +11,7 @@ packages=(
     fonts-ipafont-gothic qt6-translations-l10n
     xvfb xauth xdotool x11-utils x11-apps imagemagick openbox adwaita-qt6 qt6ct
 )
+[ $# -gt 0 ] && packages=("$@")
 
 missing=()
 for p in "${packages[@]}"; do

@@ -16,6 +16,10 @@ fail() { echo "package_check: FAIL: $*" >&2; exit 1; }
 step() { echo "== $*"; }
 
 [ "$(id -u)" -eq 0 ] || fail "run as root: the package is installed into this machine"
+# The packaging and checking tools, beside what the build itself needs.
+"$top/scripts/deps.sh"
+"$top/scripts/deps.sh" dpkg-dev fakeroot file lintian desktop-file-utils appstream man-db \
+    xvfb openbox xdotool x11-utils
 
 work="$(mktemp -d)"
 xvfb_pid=""
@@ -112,19 +116,9 @@ env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM /usr/bin/robna_e --help | g
     fail "--help"
 
 step "the installed program in its own X server"
-display=""
-for n in $(seq 200 209); do
-    [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] && continue
-    display=":$n"
-    break
-done
-[ -n "$display" ] || fail "no free display in :200-:209"
-Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb_pid=$!
-export DISPLAY="$display"
+source "$top/tests/support/e2e.sh"
+start_xvfb || fail "Xvfb did not start"
 unset QT_QPA_PLATFORM WAYLAND_DISPLAY
-for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
-xdpyinfo >/dev/null 2>&1 || fail "Xvfb did not start"
 # A window manager, so the window can be closed as a person closes it.
 openbox >/dev/null 2>&1 &
 wm_pid=$!

@@ -31,7 +31,7 @@ wait_for() {
     return 1
 }
 
-source "$(dirname "$0")/support/xvfb.sh"
+source "$(dirname "$0")/support/e2e.sh"
 start_xvfb || fail "no X server could be started"
 unset QT_QPA_PLATFORM WAYLAND_DISPLAY QT_SCALE_FACTOR QT_STYLE_OVERRIDE
 

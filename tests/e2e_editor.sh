@@ -25,7 +25,7 @@ trap cleanup EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
 # A display of our own.
-source "$(dirname "$0")/support/xvfb.sh"
+source "$(dirname "$0")/support/e2e.sh"
 start_xvfb || fail "Xvfb did not start"
 unset QT_QPA_PLATFORM WAYLAND_DISPLAY
 
@@ -36,45 +36,6 @@ save="$work/save/robna01.dat"
 cp "$src/examples/robna01.dat" "$save"
 cp "$save" "$work/original.dat"
 
-# Waits for a visible window whose title is exactly $1; prints its id.
-wait_window() {
-    local id=""
-    for _ in $(seq 100); do
-        id="$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | tail -n 1 || true)"
-        [ -n "$id" ] && { echo "$id"; return 0; }
-        sleep 0.1
-    done
-    return 1
-}
-# Waits until no visible window has the title $1.
-wait_gone() {
-    for _ in $(seq 100); do
-        xdotool search --onlyvisible --name "^$1\$" >/dev/null 2>&1 || return 0
-        sleep 0.1
-    done
-    return 1
-}
-click() {  # window x y (inside the window)
-    xdotool mousemove --window "$1" "$2" "$3" click 1
-    sleep 0.3
-}
-keys() {  # window key...
-    local w="$1"; shift
-    xdotool windowfocus --sync "$w" 2>/dev/null || true
-    xdotool key --delay 60 "$@"
-    sleep 0.3
-}
-typetext() {  # window text
-    xdotool windowfocus --sync "$1" 2>/dev/null || true
-    xdotool type --delay 30 "$2"
-    sleep 0.2
-}
-# Puts a little-endian value of $4 bytes at offset $2 of file $1.
-put_le() {
-    local file="$1" off="$2" val="$3" width="$4" hex="" i
-    for ((i = 0; i < width; i++)); do hex+=$(printf '\\x%02x' $(((val >> (8 * i)) & 255))); done
-    printf "$hex" | dd of="$file" bs=1 seek="$off" conv=notrunc status=none
-}
 
 "$exe" &
 app_pid=$!

@@ -21,7 +21,7 @@ trap cleanup EXIT
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
-source "$(dirname "$0")/support/xvfb.sh"
+source "$(dirname "$0")/support/e2e.sh"
 start_xvfb || fail "Xvfb did not start"
 unset QT_QPA_PLATFORM WAYLAND_DISPLAY QT_QPA_PLATFORMTHEME QT_STYLE_OVERRIDE
 

@@ -22,7 +22,7 @@ trap cleanup EXIT
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
-source "$(dirname "$0")/support/xvfb.sh"
+source "$(dirname "$0")/support/e2e.sh"
 start_xvfb || fail "Xvfb did not start"
 unset QT_QPA_PLATFORM WAYLAND_DISPLAY
 
@@ -30,45 +30,6 @@ export ROBNA_E_REGISTRY="$work/registry.reg"
 export ROBNA_E_INSTANCE_DIR="$work/run"
 mkdir -p "$ROBNA_E_INSTANCE_DIR"
 
-# Waits for a visible window whose title is exactly $1; prints its id.
-wait_window() {
-    local id=""
-    for _ in $(seq 100); do
-        id="$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | tail -n 1 || true)"
-        [ -n "$id" ] && { echo "$id"; return 0; }
-        sleep 0.1
-    done
-    return 1
-}
-# Waits until no visible window has the title $1.
-wait_gone() {
-    for _ in $(seq 100); do
-        xdotool search --onlyvisible --name "^$1\$" >/dev/null 2>&1 || return 0
-        sleep 0.1
-    done
-    return 1
-}
-click() {  # window x y (inside the window)
-    xdotool mousemove --window "$1" "$2" "$3" click 1
-    sleep 0.3
-}
-keys() {  # window key...
-    local w="$1"; shift
-    xdotool windowfocus --sync "$w" 2>/dev/null || true
-    xdotool key --delay 60 "$@"
-    sleep 0.3
-}
-typetext() {  # window text
-    xdotool windowfocus --sync "$1" 2>/dev/null || true
-    xdotool type --delay 30 "$2"
-    sleep 0.2
-}
-# Puts a little-endian value of $4 bytes at offset $2 of file $1.
-put_le() {
-    local file="$1" off="$2" val="$3" width="$4" hex="" i
-    for ((i = 0; i < width; i++)); do hex+=$(printf '\\x%02x' $(((val >> (8 * i)) & 255))); done
-    printf "$hex" | dd of="$file" bs=1 seek="$off" conv=notrunc status=none
-}
 alive() { kill -0 "$app_pid" 2>/dev/null; }
 
 # Starts the editor, with a file-size limit of $3 KiB when given, opens $1
