@@ -40,7 +40,11 @@ TForm1::TForm1(QWidget* parent)
       QelFileDump1(new TQelFileDump(this)),
       QelBackUpFile1(new TQelBackUpFile(this)),
       m_placement(this) {
-    setupUi(this);
+    {
+        // The main window is drawn at start-up, where the searches would show.
+        const TInstalledFaces faces;
+        setupUi(this);
+    }
     Application().SetHelpFile(TApplication::HelpFileFromExeName(Application().ExeName()));
 
     OpenDialog1.FilterName = QStringLiteral("セーブデータ（robna*.dat）");

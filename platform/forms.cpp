@@ -2,15 +2,28 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QEvent>
 #include <QFileInfo>
 #include <QFont>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QTranslator>
+#include <QWidget>
 
 #include "platform/pathsplit.h"
 
 namespace {
+
+// The faces the window layouts were designed for, and the installed faces
+// that stand for them: the IPA faces have close to the same metrics.
+struct TFace {
+    const char* Designed;
+    const char* Installed;
+};
+constexpr TFace kFaces[] = {
+    {"ＭＳ Ｐゴシック", "IPAPGothic"},
+    {"ＭＳ ゴシック", "IPAGothic"},
+};
 
 // Texts of Qt's dialogs that its Japanese translation lacks. Installed
 // before that translation, so the translation wins wherever it has a text.
@@ -66,10 +79,9 @@ void TApplication::SetExeName(const QString& path) {
 
 void TApplication::Initialize() {
     SetExeName(QCoreApplication::applicationFilePath());
-    // The window layouts were designed for these faces; the IPA faces have
-    // close to the same metrics.
-    QFont::insertSubstitution(QStringLiteral("ＭＳ Ｐゴシック"), QStringLiteral("IPAPGothic"));
-    QFont::insertSubstitution(QStringLiteral("ＭＳ ゴシック"), QStringLiteral("IPAGothic"));
+    for (const TFace& face : kFaces)
+        QFont::insertSubstitution(QString::fromUtf8(face.Designed),
+                                  QString::fromUtf8(face.Installed));
     // The program speaks Japanese whatever the locale, Qt's own dialogs
     // included: their texts come from the translations, their dates, sizes
     // and file kinds from the default locale.
@@ -79,6 +91,25 @@ void TApplication::Initialize() {
     if (translator->load(QStringLiteral("qtbase_ja"),
                          QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         QCoreApplication::installTranslator(translator);
+}
+
+TInstalledFaces::TInstalledFaces() { QCoreApplication::instance()->installEventFilter(this); }
+
+TInstalledFaces::~TInstalledFaces() { QCoreApplication::instance()->removeEventFilter(this); }
+
+bool TInstalledFaces::eventFilter(QObject* watched, QEvent* event) {
+    // Only a font of the control's own; an inherited one follows its parent's.
+    if (event->type() != QEvent::FontChange || !watched->isWidgetType()) return false;
+    auto* w = static_cast<QWidget*>(watched);
+    if (!w->testAttribute(Qt::WA_SetFont)) return false;
+    QFont font = w->font();
+    for (const TFace& face : kFaces) {
+        if (font.family() != QString::fromUtf8(face.Designed)) continue;
+        font.setFamilies({QString::fromUtf8(face.Installed)});
+        w->setFont(font);  // its own change passes here again, and stays
+        break;
+    }
+    return false;
 }
 
 void TApplication::ShowMessage(const QString& text) {

@@ -69,6 +69,23 @@ private:
 
 TApplication& Application();
 
+// While it lives, every control that is given a font naming a designed face
+// takes the installed face that stands for it instead, by that face's own
+// name; size, weight and slant stay, and the control draws exactly as
+// before. Qt finds a face that no font bears only by a substitution, after
+// two searches through all fonts for each script that a text uses (some ten
+// for a window of Japanese captions); the installed face needs none. Made
+// around a form's setupUi, so that a control takes the face before the
+// controls inside it are made: an edit lays out its text as it is made.
+class TInstalledFaces : public QObject {
+public:
+    TInstalledFaces();
+    ~TInstalledFaces() override;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+};
+
 // Runs an event handler the way the message loop does: a layer Exception is
 // shown by the default error display and the handler stops there.
 template <typename F>

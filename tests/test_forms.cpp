@@ -3,7 +3,9 @@
 #include <QAbstractItemModel>
 #include <QDir>
 #include <QFileDialog>
+#include <QFontInfo>
 #include <QLabel>
+#include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -47,6 +49,59 @@ TEST(ApplicationTitle, FileNameCutAtFirstDotAndLowered) {
               QStringLiteral("robna_e"));
     EXPECT_EQ(TApplication::TitleFromExeName(QStringLiteral("/opt/My.Tool.exe")),
               QStringLiteral("My"));
+}
+
+namespace {
+
+// A label in a font, drawn.
+QImage Drawn(const QFont& font, const QString& text) {
+    QLabel label(text);
+    label.setFont(font);
+    label.resize(240, 40);
+    return label.grab().toImage();
+}
+
+}  // namespace
+
+TEST(InstalledFaces, ControlsMadeMeanwhileNameTheFaceTheyAreDrawnIn) {
+    QFont heading(QStringLiteral("ＭＳ Ｐゴシック"), 11);
+    heading.setBold(true);
+    QFont memo(QStringLiteral("ＭＳ ゴシック"), 9);
+    memo.setItalic(true);
+    const QFont other(QStringLiteral("DejaVu Sans"), 9);
+
+    QWidget form;
+    QLineEdit* edit = nullptr;
+    QLabel* label = nullptr;
+    QLabel* plain = nullptr;
+    {
+        const TInstalledFaces faces;
+        form.setFont(heading);
+        edit = new QLineEdit(&form);  // made after its parent took a font
+        label = new QLabel(&form);
+        label->setFont(memo);
+        plain = new QLabel(&form);
+        plain->setFont(other);
+    }
+    EXPECT_EQ(form.font().family(), QFontInfo(heading).family());
+    EXPECT_EQ(form.font().family(), "IPAPGothic");
+    EXPECT_EQ(form.font().pointSize(), 11);
+    EXPECT_TRUE(form.font().bold());
+    EXPECT_EQ(edit->font().family(), "IPAPGothic");
+    EXPECT_EQ(label->font().family(), QFontInfo(memo).family());
+    EXPECT_TRUE(label->font().italic());
+    EXPECT_EQ(plain->font().family(), "DejaVu Sans");
+
+    // The same pixels as the designed face gives.
+    const QString text = QStringLiteral("ファイル読み込み Ｈｅｌｐ 123");
+    EXPECT_EQ(Drawn(form.font(), text), Drawn(heading, text));
+    QFont designedLabel = label->font();  // italic, and bold from the form
+    designedLabel.setFamilies({QStringLiteral("ＭＳ ゴシック")});
+    EXPECT_EQ(Drawn(label->font(), text), Drawn(designedLabel, text));
+
+    // Once the form is made, a designed face given later stays as given.
+    label->setFont(heading);
+    EXPECT_EQ(label->font().family(), "ＭＳ Ｐゴシック");
 }
 
 TEST_F(FormsTest, MessageBoxesCarryTheTitle) {
