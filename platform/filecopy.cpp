@@ -1,5 +1,6 @@
 #include "platform/filecopy.h"
 
+#include "platform/posixfile.h"
 #include "platform/safewrite.h"
 
 #include <fcntl.h>
@@ -11,13 +12,6 @@
 #include <cerrno>
 
 namespace {
-
-// A path as the file system sees it; false when it cannot be passed on
-// whole (a NUL would silently cut it to another name).
-bool Encode(const QString& path, QByteArray& bytes) {
-    bytes = QFile::encodeName(path);
-    return !bytes.isEmpty() && !bytes.contains('\0');
-}
 
 // The whole source, read before the target is touched: a source that cannot
 // be read to its end then changes nothing, even where the target has to be
@@ -66,7 +60,7 @@ TCopyFault FaultOf(TWriteFault fault) {
 TCopyFault Copy(const QString& source, const QString& target) {
     QByteArray src;
     QByteArray dst;
-    if (!Encode(source, src) || !Encode(target, dst) || dst.endsWith('/'))
+    if (!EncodePath(source, src) || !EncodePath(target, dst) || dst.endsWith('/'))
         return TCopyFault::BadName;
 
     // Non-blocking so that a FIFO given as the source cannot hang us before
@@ -111,7 +105,7 @@ bool CopyFileReplacing(const QString& source, const QString& target, TCopyFault*
 
 TDeleteResult DeleteFile(const QString& path) {
     QByteArray bytes;
-    if (!Encode(path, bytes)) return TDeleteResult::Missing;
+    if (!EncodePath(path, bytes)) return TDeleteResult::Missing;
     if (bytes.endsWith('/')) {
         // Such a name asks for a folder, and folders are not deleted here;
         // whatever stands at the name without its slashes stays, so it is

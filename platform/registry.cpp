@@ -1,6 +1,7 @@
 #include "platform/registry.h"
 
-#include <ranges>
+#include "platform/posixfile.h"
+
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -565,20 +566,6 @@ private:
 // link that may point at it. The copier copies a file as it is, which is
 // not what is needed here.
 
-class TFd {
-public:
-    explicit TFd(int fd) : m_fd(fd) {}
-    ~TFd() {
-        if (m_fd >= 0) ::close(m_fd);
-    }
-    TFd(const TFd&) = delete;
-    TFd& operator=(const TFd&) = delete;
-    int Get() const { return m_fd; }
-
-private:
-    int m_fd;
-};
-
 enum class ReadResult { Ok, Missing, Failed };
 
 ReadResult ReadStore(const QByteArray& file, QByteArray& out, struct stat& st) {
@@ -609,10 +596,6 @@ bool SameFile(const struct stat& a, const struct stat& b) {
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size &&
            a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec &&
            a.st_ctim.tv_sec == b.st_ctim.tv_sec && a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
-}
-
-QByteArray FolderOf(const QByteArray& file) {
-    return QFile::encodeName(QFileInfo(QFile::decodeName(file)).absolutePath());
 }
 
 bool FolderWritable(const QByteArray& file) {
@@ -671,9 +654,7 @@ ReplaceResult ReplaceStore(const QByteArray& file, const QByteArray& bytes,
         ::unlink(temp.constData());
         return result;
     }
-    // Make the rename itself durable.
-    const TFd dir(::open(FolderOf(file).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (dir.Get() >= 0) ::fsync(dir.Get());
+    SyncFolder(FolderOf(file));
     return ReplaceResult::Ok;
 }
 

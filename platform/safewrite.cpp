@@ -1,5 +1,7 @@
 #include "platform/safewrite.h"
 
+#include "platform/posixfile.h"
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -22,41 +24,6 @@ namespace {
 constexpr char kTempPrefix[] = ".qelcopy.";
 constexpr qsizetype kTempPrefixSize = sizeof(kTempPrefix) - 1;
 constexpr qsizetype kTempRandomSize = 6;
-
-class TFd {
-public:
-    explicit TFd(int fd = -1) : m_fd(fd) {}
-    TFd(const TFd&) = delete;
-    TFd& operator=(const TFd&) = delete;
-    ~TFd() { Close(); }
-    int Get() const { return m_fd; }
-    // The result of close(2), which can be the first word of a failed write.
-    int Close() {
-        if (m_fd < 0) return 0;
-        const int saved = errno;
-        const int rc = ::close(m_fd);
-        if (rc == 0) errno = saved;
-        m_fd = -1;
-        return rc;
-    }
-
-private:
-    int m_fd;
-};
-
-// A path as the file system sees it; false when it cannot be passed on
-// whole (a NUL would silently cut it to another name).
-bool Encode(const QString& path, QByteArray& bytes) {
-    bytes = QFile::encodeName(path);
-    return !bytes.isEmpty() && !bytes.contains('\0');
-}
-
-QByteArray FolderOf(const QByteArray& path) {
-    const qsizetype slash = path.lastIndexOf('/');
-    if (slash < 0) return QByteArrayLiteral(".");
-    if (slash == 0) return QByteArrayLiteral("/");
-    return path.left(slash);
-}
 
 QByteArray InFolder(const QByteArray& folder, const QByteArray& name) {
     return folder + (folder.endsWith('/') ? "" : "/") + name;
@@ -97,13 +64,6 @@ bool PwriteAll(int fd, QByteArrayView content) {
         at += n;
     }
     return true;
-}
-
-// Makes a rename durable. The target has its new content by now whatever
-// happens here, so a failure is not reported.
-void SyncFolder(const QByteArray& folder) {
-    const TFd fd(::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (fd.Get() >= 0) ::fsync(fd.Get());
 }
 
 // Every writer holds a lock on its temporary file until the file has its
@@ -234,7 +194,7 @@ TWriteFault RewriteInPlace(const QByteArray& target, QByteArrayView content,
 TWriteFault ReplaceFileContent(const QString& target, QByteArrayView content,
                                const TWriteAttributes& attributes) {
     QByteArray dst;
-    if (!Encode(target, dst) || dst.endsWith('/')) return TWriteFault::BadName;
+    if (!EncodePath(target, dst) || dst.endsWith('/')) return TWriteFault::BadName;
 
     struct stat old {};
     const bool exists = ::stat(dst.constData(), &old) == 0;
