@@ -36,36 +36,12 @@ export WINEPREFIX="$work/wine" WINEDEBUG=-all
 echo "setting up a Wine prefix (the first time may take a while)"
 wine wineboot -i >/dev/null 2>&1 || fail "wineboot failed"
 
-for n in $(seq 190 199); do
-    [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] && continue
-    Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
-    xvfb_pid=$!
-    export DISPLAY=":$n"
-    break
-done
-for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
-xdpyinfo >/dev/null 2>&1 || fail "Xvfb did not start"
+source "$(dirname "$0")/support/e2e.sh"
+start_xvfb || fail "Xvfb did not start"
 unset QT_QPA_PLATFORM WAYLAND_DISPLAY
 export ROBNA_E_INSTANCE_DIR="$work/run"
 mkdir -p "$ROBNA_E_INSTANCE_DIR"
 
-wait_window() {
-    local id=""
-    for _ in $(seq 100); do
-        id="$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | tail -n 1 || true)"
-        [ -n "$id" ] && { echo "$id"; return 0; }
-        sleep 0.1
-    done
-    return 1
-}
-wait_gone() {
-    for _ in $(seq 100); do
-        xdotool search --onlyvisible --name "^$1\$" >/dev/null 2>&1 || return 0
-        sleep 0.1
-    done
-    return 1
-}
-click() { xdotool mousemove --window "$1" "$2" "$3" click 1; sleep 0.3; }
 enter() { xdotool windowfocus --sync "$1" 2>/dev/null || true; xdotool key Return; sleep 0.3; }
 
 # Runs the program on store $1: opens and closes the About window, then ends
