@@ -127,7 +127,8 @@ bool Understood(const QByteArray& b) {
     if (IsUtf16(b) && b.size() % 2) return false;
     const QList<QByteArray> lines = Lines(b);
     QString first = Decoded(lines.first(), IsUtf16(b));
-    while (first.endsWith(u' ') || first.endsWith(u'\t')) first.chop(1);
+    // Blanks and stray CRs at a line's end mean nothing, in any order.
+    while (first.endsWith(u' ') || first.endsWith(u'\t') || first.endsWith(u'\r')) first.chop(1);
     return first == u"REGEDIT4" || first == u"Windows Registry Editor Version 5.00";
 }
 
