@@ -18,6 +18,7 @@
 #include <QFile>
 #include <QList>
 #include <QString>
+#include <QStringDecoder>
 #include <QStringList>
 #include <QStringView>
 #include <cstdint>
@@ -87,17 +88,23 @@ QList<QByteArray> Lines(const QByteArray& b) {
     return out;
 }
 
+// Only the file's first mark is one: Qt's UTF decoders would pass over a
+// second as well, so neither is left to them.
 QString Decoded(QByteArray line, bool wide) {
     if (wide) {
         if (line.startsWith("\xFF\xFE")) line.remove(0, 2);
-        QString s = QString::fromUtf16(reinterpret_cast<const char16_t*>(line.constData()),
-                                       line.size() / 2);
+        QString s(line.size() / 2, Qt::Uninitialized);
+        for (qsizetype i = 0; i < s.size(); ++i)
+            s[i] = QChar(char16_t(static_cast<unsigned char>(line[2 * i]) |
+                                  (static_cast<unsigned char>(line[2 * i + 1]) << 8)));
         while (s.endsWith(u'\n') || s.endsWith(u'\r')) s.chop(1);
         return s;
     }
     if (line.startsWith("\xEF\xBB\xBF")) line.remove(0, 3);
     while (line.endsWith('\n') || line.endsWith('\r')) line.chop(1);
-    return QString::fromUtf8(line);
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless |
+                                                     QStringDecoder::Flag::ConvertInitialBom);
+    return decoder.decode(line);
 }
 
 // The terminator a line ends in, in the file's encoding.

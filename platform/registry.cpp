@@ -233,7 +233,10 @@ public:
             out = QString::fromLatin1(p, n);
             return true;
         }
-        QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        // The file's own mark was passed over before; a later one is a
+        // character of its line, as it is in a UTF-16 file.
+        QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless |
+                                                         QStringDecoder::Flag::ConvertInitialBom);
         out = decoder.decode(QByteArrayView(p, n));
         return !decoder.hasError();
     }

@@ -175,6 +175,10 @@ std::vector<std::pair<const char*, QByteArray>> UnknownStores() {
         {"UnknownHeader", "REGEDIT5\n" + regedit4.mid(9)},
         {"HeaderNotFirst", "\n" + regedit4},
         {"MarkOnly", "\xEF\xBB\xBF"},
+        // Only the file's first mark is one; a second is a character of the
+        // header line, which is then no header.
+        {"Utf8TwoMarks", "\xEF\xBB\xBF\xEF\xBB\xBF" + regedit4},
+        {"Utf16TwoMarks", Utf16(QChar(0xFEFF) + QString::fromUtf8(regedit4))},
     };
 }
 
