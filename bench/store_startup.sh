@@ -14,7 +14,7 @@ xvfb="" wm=""
 trap 'kill $wm $xvfb 2>/dev/null || true; rm -rf "$work"' EXIT
 
 n=$(for i in $(seq 190 199); do [ -e /tmp/.X11-unix/X$i ] || { echo $i; break; }; done)
-Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp -noreset >/dev/null 2>&1 &
 xvfb=$!
 export DISPLAY=":$n"
 for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done

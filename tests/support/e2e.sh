@@ -3,12 +3,15 @@
 #
 # start_xvfb [screen]: starts Xvfb on a display number that the server picks
 # itself (-displayfd), so scripts running side by side can never end up on
-# one server, and waits until it answers. Sets DISPLAY and xvfb_pid; returns
-# non-zero when no server came up.
+# one server, and waits until it answers. The server never resets: by
+# default it does each time its last client leaves, and a client connecting
+# just then is turned away (the next start of the program, or an xdotool
+# call, then fails now and then). Sets DISPLAY and xvfb_pid; returns non-zero
+# when no server came up.
 start_xvfb() {
     local numfile
     numfile="$(mktemp)"
-    Xvfb -displayfd 3 -screen 0 "${1:-1024x768x24}" -nolisten tcp 3>"$numfile" >/dev/null 2>&1 &
+    Xvfb -displayfd 3 -screen 0 "${1:-1024x768x24}" -nolisten tcp -noreset 3>"$numfile" >/dev/null 2>&1 &
     xvfb_pid=$!
     for _ in $(seq 150); do
         # The number arrives as one line once the server is ready.
