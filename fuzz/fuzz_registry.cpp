@@ -366,8 +366,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
 
     const Readings now = ReadAllValues(candidates);
     for (const auto& [where, value] : old) {
+        // TRegistry drops a path's outer backslashes: a header that has
+        // them names no key of the file, but reading it reaches the saved one.
+        QStringView path(where.first.path);
+        while (path.startsWith(u'\\')) path = path.mid(1);
+        while (path.endsWith(u'\\')) path.chop(1);
         const bool saved = where.first.root == HKEY_LOCAL_MACHINE &&
-                           where.first.path.compare(key, Qt::CaseInsensitive) == 0 &&
+                           path.compare(key, Qt::CaseInsensitive) == 0 &&
                            kNames.contains(where.second, Qt::CaseInsensitive);
         if (saved || !value) continue;
         const auto& later = now.at(where);
