@@ -120,14 +120,7 @@ source "$top/tests/support/e2e.sh"
 start_xvfb || fail "Xvfb did not start"
 unset QT_QPA_PLATFORM WAYLAND_DISPLAY
 # A window manager, so the window can be closed as a person closes it.
-openbox >/dev/null 2>&1 &
-wm_pid=$!
-# Only once it manages windows: a window mapped while it starts up is lost.
-for _ in $(seq 100); do
-    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && break
-    sleep 0.1
-done
-xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" || fail "openbox did not start"
+start_openbox || fail "openbox did not start"
 
 # The window whose title is exactly $1, mapped: prints its id.
 window_of() {
@@ -170,11 +163,7 @@ echo "help window: $help"
 # Closing the window ends the program.
 xdotool windowactivate --sync "$main" 2>/dev/null || true
 xdotool key --clearmodifiers alt+F4
-for _ in $(seq 100); do kill -0 "$app_pid" 2>/dev/null || break; sleep 0.1; done
-if kill -0 "$app_pid" 2>/dev/null; then fail "the program did not end when its window was closed"; fi
-rc=0
-wait "$app_pid" || rc=$?
-app_pid=""
-[ "$rc" -eq 0 ] || { cat "$work/app.log" >&2; fail "the program ended with $rc"; }
+wait_app_end || fail "the program did not end when its window was closed"
+[ "$app_rc" -eq 0 ] || { cat "$work/app.log" >&2; fail "the program ended with $app_rc"; }
 [ -f "$work/home/.config/robna_e/registry.reg" ] || fail "no window placement was kept"
 echo "package_check: OK ($deb)"

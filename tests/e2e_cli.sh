@@ -7,14 +7,8 @@
 set -euo pipefail
 exe="$1"
 src="$(cd "$(dirname "$0")/.." && pwd)"
-work="$(mktemp -d)"
-app_pid=""
-cleanup() {
-    [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null || true
-    rm -rf "$work"
-}
-trap cleanup EXIT
-fail() { echo "FAIL: $*" >&2; exit 1; }
+source "$(dirname "$0")/support/e2e.sh"
+e2e_begin
 
 # No display of any kind, and a profile of its own.
 unset DISPLAY WAYLAND_DISPLAY QT_QPA_PLATFORM

@@ -9,19 +9,8 @@ set -euo pipefail
 exe="$1"
 out="$2"
 
-work="$(mktemp -d)"
-xvfb_pid=""
-wm_pid=""
-app_pid=""
-cleanup() {
-    [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null || true
-    [ -n "$wm_pid" ] && kill "$wm_pid" 2>/dev/null || true
-    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
-    rm -rf "$work"
-}
-trap cleanup EXIT
-
-fail() { echo "FAIL: $*" >&2; exit 1; }
+source "$(dirname "$0")/support/e2e.sh"
+e2e_begin
 step() { echo "-- $*"; }
 
 # Polls a command (up to 10 s) until it succeeds.
@@ -31,30 +20,15 @@ wait_for() {
     return 1
 }
 
-source "$(dirname "$0")/support/e2e.sh"
 start_xvfb || fail "no X server could be started"
 unset QT_QPA_PLATFORM WAYLAND_DISPLAY QT_SCALE_FACTOR QT_STYLE_OVERRIDE
 
-export ROBNA_E_REGISTRY="$work/registry.reg"
-export ROBNA_E_INSTANCE_DIR="$work/run"
-mkdir -p "$ROBNA_E_INSTANCE_DIR"
+program_files_in_work
 
 scale=1
 editor_title='ろびなＰＡＬＳ'
 about_title='About...'
 
-# Prints the id of the visible window titled exactly $1.
-find_window() { xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | tail -n 1; }
-wait_window() {
-    local id=""
-    for _ in $(seq 100); do
-        id="$(find_window "$1" || true)"
-        [ -n "$id" ] && { echo "$id"; return 0; }
-        sleep 0.1
-    done
-    return 1
-}
-gone() { ! xdotool search --onlyvisible --name "^$1\$" >/dev/null 2>&1; }
 
 # The outer rectangle of window $1 on the screen, "x y width height": the
 # client's place less the frame the window manager reports around it.
@@ -127,10 +101,8 @@ end_editor() {
         ask="$(wait_window '書き換え')" || fail "the end button asked nothing"
         keys "$ask" Return
     fi
-    for _ in $(seq 100); do kill -0 "$app_pid" 2>/dev/null || break; sleep 0.1; done
-    kill -0 "$app_pid" 2>/dev/null && fail "the program did not end"
-    wait "$app_pid" || fail "the program did not end with 0"
-    app_pid=""
+    wait_app_end || fail "the program did not end"
+    [ "$app_rc" -eq 0 ] || fail "the program did not end with 0"
 }
 open_about() {
     click "$editor" 332 188
@@ -138,7 +110,7 @@ open_about() {
 }
 close_about() {
     keys "$about" Return
-    wait_for gone "$about_title" || fail "the About window did not close"
+    wait_gone "$about_title" || fail "the About window did not close"
 }
 
 # Whether two rectangles "x y width height" agree: exactly, but at a scale
@@ -229,12 +201,7 @@ editor_restarts -4 -4 421 492 "bare X"
 
 # --- under a window manager --------------------------------------------------
 command -v openbox >/dev/null || fail "openbox is not installed (scripts/deps.sh)"
-openbox --sm-disable >/dev/null 2>&1 &
-wm_pid=$!
-wait_for xprop -root -notype _NET_SUPPORTING_WM_CHECK ||
-    fail "openbox did not take the screen"
-wait_for sh -c 'xprop -root -notype _NET_SUPPORTING_WM_CHECK | grep -q "window id"' ||
-    fail "openbox did not take the screen"
+start_openbox || fail "openbox did not take the screen"
 
 first_run "openbox"
 # The frame's outer size: what the window manager adds to the client.

@@ -12,26 +12,15 @@ exe="$1"
 out="$2"
 src="$(cd "$(dirname "$0")/.." && pwd)"
 
-work="$(mktemp -d)"
-xvfb_pid=""
-app_pid=""
-cleanup() {
-    [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null || true
-    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
-    rm -rf "$work"
-}
-trap cleanup EXIT
-
-fail() { echo "FAIL: $*" >&2; exit 1; }
+source "$(dirname "$0")/support/e2e.sh"
+e2e_begin
 
 # A display of our own.
-source "$(dirname "$0")/support/e2e.sh"
 start_xvfb || fail "Xvfb did not start"
 unset QT_QPA_PLATFORM WAYLAND_DISPLAY
 
-export ROBNA_E_REGISTRY="$work/registry.reg"
-export ROBNA_E_INSTANCE_DIR="$work/run"
-mkdir -p "$ROBNA_E_INSTANCE_DIR" "$work/save"
+program_files_in_work
+mkdir -p "$work/save"
 save="$work/save/robna01.dat"
 cp "$src/examples/robna01.dat" "$save"
 cp "$save" "$work/original.dat"
@@ -93,10 +82,8 @@ wait_gone 'About...' || fail "the About window did not close"
 click "$win" 332 228
 ask="$(wait_window '書き換え')" || fail "the end button asked nothing"
 keys "$ask" Return
-for _ in $(seq 100); do kill -0 "$app_pid" 2>/dev/null || break; sleep 0.1; done
-kill -0 "$app_pid" 2>/dev/null && fail "the program did not end"
-wait "$app_pid" || fail "the program did not end with 0"
-app_pid=""
+wait_app_end || fail "the program did not end"
+[ "$app_rc" -eq 0 ] || fail "the program did not end with 0"
 
 expected="$work/expected.dat"
 cp "$work/original.dat" "$expected"

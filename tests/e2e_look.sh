@@ -9,25 +9,13 @@ set -euo pipefail
 exe="$1"
 out="$2"
 
-work="$(mktemp -d)"
-xvfb_pid=""
-app_pid=""
-cleanup() {
-    [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null || true
-    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
-    rm -rf "$work"
-}
-trap cleanup EXIT
-
-fail() { echo "FAIL: $*" >&2; exit 1; }
-
 source "$(dirname "$0")/support/e2e.sh"
+e2e_begin
+
 start_xvfb || fail "Xvfb did not start"
 unset QT_QPA_PLATFORM WAYLAND_DISPLAY QT_QPA_PLATFORMTHEME QT_STYLE_OVERRIDE
 
-export ROBNA_E_REGISTRY="$work/registry.reg"
-export ROBNA_E_INSTANCE_DIR="$work/run"
-mkdir -p "$ROBNA_E_INSTANCE_DIR"
+program_files_in_work
 
 plugins="$(qtpaths6 --plugin-dir 2>/dev/null || echo /usr/lib/x86_64-linux-gnu/qt6/plugins)"
 
@@ -38,13 +26,8 @@ background() {
     local name="$1"; shift
     env "$@" &
     app_pid=$!
-    local id=""
-    for _ in $(seq 100); do
-        id="$(xdotool search --onlyvisible --name '^ろびなＰＡＬＳ$' 2>/dev/null | tail -n 1 || true)"
-        [ -n "$id" ] && break
-        sleep 0.1
-    done
-    [ -n "$id" ] || fail "$name: the editor window did not appear"
+    local id
+    id="$(wait_window 'ろびなＰＡＬＳ')" || fail "$name: the editor window did not appear"
     sleep 0.5
     import -window "$id" "$out/e2e-look-$name.png"
     kill "$app_pid"

@@ -10,25 +10,13 @@ exe="$1"
 out="$2"
 src="$(cd "$(dirname "$0")/.." && pwd)"
 
-work="$(mktemp -d)"
-xvfb_pid=""
-app_pid=""
-cleanup() {
-    [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null || true
-    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
-    rm -rf "$work"
-}
-trap cleanup EXIT
-
-fail() { echo "FAIL: $*" >&2; exit 1; }
-
 source "$(dirname "$0")/support/e2e.sh"
+e2e_begin
+
 start_xvfb || fail "Xvfb did not start"
 unset QT_QPA_PLATFORM WAYLAND_DISPLAY
 
-export ROBNA_E_REGISTRY="$work/registry.reg"
-export ROBNA_E_INSTANCE_DIR="$work/run"
-mkdir -p "$ROBNA_E_INSTANCE_DIR"
+program_files_in_work
 
 alive() { kill -0 "$app_pid" 2>/dev/null; }
 

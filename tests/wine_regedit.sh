@@ -19,24 +19,15 @@ for tool in Xvfb xdotool xdpyinfo iconv; do
 done
 [ -x "$exe" ] || { echo "FAIL: no program at $exe (build it first)" >&2; exit 1; }
 
-work="$(mktemp -d)"
-xvfb_pid=""
-app_pid=""
-cleanup() {
-    [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null || true
-    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
-    wineserver -k 2>/dev/null || true
-    rm -rf "$work"
-}
-trap cleanup EXIT
-fail() { echo "FAIL: $*" >&2; exit 1; }
+source "$(dirname "$0")/support/e2e.sh"
+e2e_begin
+more_cleanup() { wineserver -k 2>/dev/null; }
 
 # Wine in a prefix of its own, so no user's Wine setup is touched.
 export WINEPREFIX="$work/wine" WINEDEBUG=-all
 echo "setting up a Wine prefix (the first time may take a while)"
 wine wineboot -i >/dev/null 2>&1 || fail "wineboot failed"
 
-source "$(dirname "$0")/support/e2e.sh"
 start_xvfb || fail "Xvfb did not start"
 unset QT_QPA_PLATFORM WAYLAND_DISPLAY
 export ROBNA_E_INSTANCE_DIR="$work/run"

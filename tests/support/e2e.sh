@@ -1,6 +1,35 @@
 # Sourced by the scripts that drive the program in an X server of their own:
-# its own X server, and the hands of the person at the screen.
+# their work folder, their own X server, and the hands of the person at the
+# screen.
 #
+# e2e_begin: makes the work folder $work and arranges that at exit the
+# program (app_pid), the window manager (wm_pid) and the X server (xvfb_pid)
+# are ended and the folder removed; a script with more to undo defines
+# more_cleanup. fail prints its words and ends the script.
+e2e_begin() {
+    work="$(mktemp -d)"
+    xvfb_pid=""
+    wm_pid=""
+    app_pid=""
+    trap e2e_cleanup EXIT
+}
+e2e_cleanup() {
+    [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null || true
+    [ -n "$wm_pid" ] && kill "$wm_pid" 2>/dev/null || true
+    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
+    if declare -F more_cleanup >/dev/null; then more_cleanup || true; fi
+    rm -rf "$work"
+}
+declare -F fail >/dev/null || fail() { echo "FAIL: $*" >&2; exit 1; }
+
+# program_files_in_work: the program keeps its placement store and its
+# instance lock in the work folder, never in the user's own.
+program_files_in_work() {
+    export ROBNA_E_REGISTRY="$work/registry.reg"
+    export ROBNA_E_INSTANCE_DIR="$work/run"
+    mkdir -p "$ROBNA_E_INSTANCE_DIR"
+}
+
 # start_xvfb [screen]: starts Xvfb on a display number that the server picks
 # itself (-displayfd), so scripts running side by side can never end up on
 # one server, and waits until it answers. The server never resets: by
@@ -28,6 +57,37 @@ start_xvfb() {
         sleep 0.1
     done
     rm -f "$numfile"
+    return 1
+}
+
+# wait_app_end: waits up to 10 s for the program (app_pid) to end; then
+# sets app_rc to its exit code and clears app_pid. Returns non-zero, the
+# program left running, when it does not end.
+wait_app_end() {
+    for _ in $(seq 100); do
+        kill -0 "$app_pid" 2>/dev/null || break
+        sleep 0.1
+    done
+    kill -0 "$app_pid" 2>/dev/null && return 1
+    app_rc=0
+    wait "$app_pid" || app_rc=$?
+    app_pid=""
+}
+
+# start_openbox: starts openbox on $DISPLAY and waits until it manages
+# windows; sets wm_pid. openbox names itself on the root window
+# (_NET_SUPPORTING_WM_CHECK) before it is done starting, and a window mapped
+# in that moment can stay unmapped for good (a bare Qt window too, in most
+# tries); the work area comes last, once it is ready.
+start_openbox() {
+    command -v openbox >/dev/null || return 1
+    openbox --sm-disable >/dev/null 2>&1 &
+    wm_pid=$!
+    for _ in $(seq 100); do
+        xprop -root -notype _NET_WORKAREA 2>/dev/null | grep -q ' = ' && return 0
+        kill -0 "$wm_pid" 2>/dev/null || return 1
+        sleep 0.1
+    done
     return 1
 }
 
