@@ -1,11 +1,12 @@
 #include "components/qelfileio.h"
 
+#include "platform/posixfile.h"
 #include "platform/safewrite.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <QFile>
-#include <QFileInfo>
 #include <cstring>
 #include <limits>
 #include <new>
@@ -31,8 +32,14 @@ TQelFileDump::TQelFileDump(TComponent* owner) : TComponent(owner) {}
 TQelFileDump::~TQelFileDump() = default;
 
 bool TQelFileDump::LoadFile() {
-    QFile file(m_fileName);
-    if (m_fileName.isEmpty() || QFileInfo(m_fileName).isDir() || !file.open(QIODevice::ReadOnly)) {
+    // Only a regular file: a FIFO would block the open for ever, a device
+    // would read for ever.
+    QByteArray name;
+    struct stat opened {};
+    const int fd = EncodePath(m_fileName, name) ? OpenRegularFile(name, opened) : -1;
+    QFile file;
+    if (fd < 0 || !file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        if (fd >= 0) ::close(fd);
         m_errMsg = kOpenFailed.arg(m_fileName);
         return false;
     }

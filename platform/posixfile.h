@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QString>
 
+struct stat;
+
 // What the writers that work on the file system directly share.
 
 // An open file descriptor, closed when it goes.
@@ -24,6 +26,11 @@ private:
 // A path as the file system sees it; false when it cannot be passed on
 // whole (a NUL would silently cut it to another name).
 bool EncodePath(const QString& path, QByteArray& bytes);
+
+// Opens a regular file for reading; -1 for anything else, which is never
+// opened where it can be told beforehand: a FIFO would block the open for
+// ever and a device would read for ever. st gets what fstat(2) says.
+int OpenRegularFile(const QByteArray& path, struct stat& st);
 
 // The folder a path's file lies in: "." for a bare name.
 QByteArray FolderOf(const QByteArray& path);

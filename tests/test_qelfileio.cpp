@@ -133,6 +133,8 @@ TEST_F(FileDumpTest, LoadsEmptyShortAndLargeFiles) {
 TEST_F(FileDumpTest, FailedLoadsKeepTheImageWhole) {
     Load(Pattern(300));
     WriteAll(Path("plain"), "x");
+    // Neither may block or read for ever: a FIFO without a writer, a device.
+    ASSERT_EQ(::mkfifo(QFile::encodeName(Path("pipe")).constData(), 0644), 0);
     struct Case {
         QString name;
         QString shown;
@@ -142,6 +144,8 @@ TEST_F(FileDumpTest, FailedLoadsKeepTheImageWhole) {
         {Path("missing.dat"), Path("missing.dat")},
         {m_dir.path(), m_dir.path()},                        // a folder
         {Path("plain/under.dat"), Path("plain/under.dat")},  // under a regular file
+        {Path("pipe"), Path("pipe")},
+        {"/dev/zero", "/dev/zero"},
     };
     for (const Case& c : cases) {
         m_dump.SetFileName(c.name);
