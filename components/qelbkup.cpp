@@ -46,7 +46,9 @@ bool TQelBackUpFile::BackUp() {
         m_backUpFileName = MakeBackUpName(org);
         if (Trim(m_backUpFileName).isEmpty()) return false;
     }
-    if (!CopyFileReplacing(org, Trim(m_backUpFileName))) {
+    // A link at the backup's name may have been planted by anyone who can
+    // write the folder: the backup takes its name and never writes through.
+    if (!CopyFileReplacing(org, Trim(m_backUpFileName), nullptr, TLinkAtTarget::Replace)) {
         m_errMsg = kBackUpFailed;
         return false;
     }

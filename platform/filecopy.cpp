@@ -3,7 +3,6 @@
 #include "platform/posixfile.h"
 #include "platform/safewrite.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -57,24 +56,22 @@ TCopyFault FaultOf(TWriteFault fault) {
     return TCopyFault::WriteFailed;
 }
 
-TCopyFault Copy(const QString& source, const QString& target) {
+TCopyFault Copy(const QString& source, const QString& target, TLinkAtTarget link) {
     QByteArray src;
     QByteArray dst;
     if (!EncodePath(source, src) || !EncodePath(target, dst) || dst.endsWith('/'))
         return TCopyFault::BadName;
 
-    // Non-blocking so that a FIFO given as the source cannot hang us before
-    // we see it is not a regular file; it changes nothing for regular files.
-    const int in = ::open(src.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (in < 0) return TCopyFault::SourceUnreadable;
     struct stat srcStat {};
-    if (::fstat(in, &srcStat) != 0 || !S_ISREG(srcStat.st_mode)) {
-        ::close(in);
-        return TCopyFault::SourceUnreadable;
-    }
+    const int in = OpenRegularFile(src, srcStat);
+    if (in < 0) return TCopyFault::SourceUnreadable;
 
+    // A link that is to be replaced is no file of its own: whatever it
+    // points to, the source among them, stays untouched.
     struct stat dstStat {};
-    if (::stat(dst.constData(), &dstStat) == 0) {
+    const int looked = link == TLinkAtTarget::Replace ? ::lstat(dst.constData(), &dstStat)
+                                                      : ::stat(dst.constData(), &dstStat);
+    if (looked == 0) {
         if (dstStat.st_dev == srcStat.st_dev && dstStat.st_ino == srcStat.st_ino) {
             ::close(in);
             return TCopyFault::SameFile;
@@ -92,13 +89,15 @@ TCopyFault Copy(const QString& source, const QString& target) {
     TWriteAttributes attributes;
     attributes.Mode = srcStat.st_mode & 07777;
     attributes.Times = TFileTimes{srcStat.st_atim, srcStat.st_mtim};
+    attributes.Link = link;
     return FaultOf(ReplaceFileContent(target, bytes, attributes));
 }
 
 }  // namespace
 
-bool CopyFileReplacing(const QString& source, const QString& target, TCopyFault* fault) {
-    const TCopyFault f = Copy(source, target);
+bool CopyFileReplacing(const QString& source, const QString& target, TCopyFault* fault,
+                       TLinkAtTarget link) {
+    const TCopyFault f = Copy(source, target, link);
     if (fault) *fault = f;
     return f == TCopyFault::None;
 }

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include "platform/safewrite.h"
+
 // Why a copy was not made. Callers normally look at the bool only; the
 // reason is there for tests and for telling faults apart while debugging.
 enum class TCopyFault {
@@ -27,10 +29,12 @@ enum class TCopyFault {
 // refuses new files a writable target is rewritten in place after its room
 // has been reserved. A target this user may not write is not replaced. The
 // copy gets the source's permission bits and access and modification times.
-// A target that is a symbolic link is written through: the file it points to
-// is replaced. Source and target being the same file (judged by device and
+// A target that is a symbolic link is written through (the file it points to
+// is replaced), or, with TLinkAtTarget::Replace, the link itself gives way to
+// the copy. Source and target being the same file (judged by device and
 // inode) fails without touching it.
-bool CopyFileReplacing(const QString& source, const QString& target, TCopyFault* fault = nullptr);
+bool CopyFileReplacing(const QString& source, const QString& target, TCopyFault* fault = nullptr,
+                       TLinkAtTarget link = TLinkAtTarget::WriteThrough);
 
 enum class TDeleteResult {
     Deleted,

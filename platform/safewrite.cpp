@@ -68,11 +68,12 @@ bool PwriteAll(int fd, QByteArrayView content) {
 
 // Every writer holds a lock on its temporary file until the file has its
 // final name, so one that nobody holds was left by a process that died. A
-// writer that loses its temporary to this between making and locking it only
-// sees its rename fail; nothing else is touched.
-void RemoveStaleTemporaries(const QByteArray& folder) {
+// lock is held by one open file, not by a process, so the temporary of a
+// write still under way in this very process is kept too. How many went.
+int RemoveStaleTemporaries(const QByteArray& folder) {
     DIR* dir = ::opendir(folder.constData());
-    if (!dir) return;
+    if (!dir) return 0;
+    int removed = 0;
     const int dfd = ::dirfd(dir);
     // cppcheck-suppress readdirCalled ; one thread, and readdir_r is deprecated
     while (const dirent* entry = ::readdir(dir)) {
@@ -82,9 +83,18 @@ void RemoveStaleTemporaries(const QByteArray& folder) {
         struct stat st {};
         if (::fstat(fd.Get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid())
             continue;
-        if (::flock(fd.Get(), LOCK_EX | LOCK_NB) == 0) ::unlinkat(dfd, entry->d_name, 0);
+        if (::flock(fd.Get(), LOCK_EX | LOCK_NB) == 0 && ::unlinkat(dfd, entry->d_name, 0) == 0)
+            ++removed;
     }
     ::closedir(dir);
+    return removed;
+}
+
+bool NameIsFile(const QByteArray& path, int fd) {
+    struct stat byName {};
+    struct stat byFd {};
+    return ::stat(path.constData(), &byName) == 0 && ::fstat(fd, &byFd) == 0 &&
+           byName.st_dev == byFd.st_dev && byName.st_ino == byFd.st_ino;
 }
 
 bool UnnamedUnsupported(int err) { return err == EOPNOTSUPP || err == EISDIR || err == EINVAL; }
@@ -100,8 +110,15 @@ int OpenTemporary(const QByteArray& folder, QByteArray& tempName) {
         const QByteArray path = InFolder(folder, TempName());
         fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
         if (fd >= 0) {
-            tempName = path;
-            return fd;
+            // Until it is locked, another writer may take it for a dead
+            // one's; such a one has removed it by the time the lock is ours.
+            ::flock(fd, LOCK_EX);
+            if (NameIsFile(path, fd)) {
+                tempName = path;
+                return fd;
+            }
+            ::close(fd);
+            continue;
         }
         if (errno != EEXIST) return -1;
     }
@@ -157,14 +174,32 @@ bool CopiesOnWrite(int fd) {
     return type == kBtrfs || type == kZfs || type == kBcachefs;
 }
 
+// A failed reservation can keep the blocks it took past the end of the file
+// (ext4 does), and on a full disk those are the last ones. Cutting the file
+// to its own size frees every block past it; the cut moves the file's times,
+// so they are put back where this user may.
+void GiveBackReservation(int fd, const struct stat& before) {
+    struct stat now {};
+    if (::fstat(fd, &now) != 0 || now.st_blocks <= before.st_blocks) return;
+    if (::ftruncate(fd, before.st_size) != 0) return;
+    const struct timespec times[2] = {before.st_atim, before.st_mtim};
+    if (::futimens(fd, times) != 0) {
+        // Not this user's file: its bytes are as they were all the same.
+    }
+}
+
 // The folder refuses new files, so the file is overwritten where it lies.
 // Whatever can fail for want of room fails before the first byte changes.
+// Where the name is to be the file's own, a file with other names too is
+// not written: every one of them would see the new bytes.
 TWriteFault RewriteInPlace(const QByteArray& target, QByteArrayView content,
                            const TWriteAttributes& attributes) {
     const TFd fd(::open(target.constData(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     if (fd.Get() < 0) return TWriteFault::NoTemporary;
     struct stat st {};
     if (::fstat(fd.Get(), &st) != 0 || !S_ISREG(st.st_mode) || CopiesOnWrite(fd.Get()))
+        return TWriteFault::NoTemporary;
+    if (attributes.Link == TLinkAtTarget::Replace && st.st_nlink > 1)
         return TWriteFault::NoTemporary;
 
     // Not every file system's reservation looks at the file-size limit.
@@ -177,8 +212,10 @@ TWriteFault RewriteInPlace(const QByteArray& target, QByteArrayView content,
     // a full disk, and that is worse than no write at all.
     if (!content.isEmpty() &&
         ::fallocate(fd.Get(), FALLOC_FL_KEEP_SIZE, 0, off_t(content.size())) != 0) {
-        return (errno == EOPNOTSUPP || errno == ENOSYS) ? TWriteFault::NoTemporary
-                                                        : TWriteFault::NoRoom;
+        const int err = errno;
+        GiveBackReservation(fd.Get(), st);
+        return (err == EOPNOTSUPP || err == ENOSYS) ? TWriteFault::NoTemporary
+                                                    : TWriteFault::NoRoom;
     }
 
     if (!PwriteAll(fd.Get(), content) || ::ftruncate(fd.Get(), off_t(content.size())) != 0)
@@ -186,6 +223,45 @@ TWriteFault RewriteInPlace(const QByteArray& target, QByteArrayView content,
     // The bytes are in; mode and times are kept where this user may set them.
     SetAttributes(fd.Get(), attributes, nullptr);
     if (::fsync(fd.Get()) != 0) return TWriteFault::WriteFailed;
+    return TWriteFault::None;
+}
+
+bool IsOutOfRoom(int err) { return err == ENOSPC || err == EDQUOT; }
+
+// The rule's way: a temporary of our own beside the target, written, synced
+// and renamed over it; in a folder that refuses new files, the old file (if
+// any) rewritten in place. noRoom tells a failure for want of room on the
+// disk, which a leftover may have taken.
+TWriteFault WriteBeside(const QByteArray& dst, QByteArrayView content,
+                        const TWriteAttributes& attributes, const struct stat* old,
+                        bool& noRoom) {
+    noRoom = false;
+    const QByteArray folder = FolderOf(dst);
+    QByteArray tempName;
+    TFd fd(OpenTemporary(folder, tempName));
+    if (fd.Get() < 0) {
+        const int err = errno;
+        if ((err == EACCES || err == EPERM) && old) return RewriteInPlace(dst, content, attributes);
+        noRoom = IsOutOfRoom(err);
+        return noRoom ? TWriteFault::NoRoom : TWriteFault::NoTemporary;
+    }
+    // Marks the temporary as in use until it has the target's name.
+    ::flock(fd.Get(), LOCK_EX);
+
+    const auto discard = [&](TWriteFault fault) {
+        noRoom = IsOutOfRoom(errno);
+        if (!tempName.isEmpty()) ::unlink(tempName.constData());
+        return fault;
+    };
+    if (!PwriteAll(fd.Get(), content) || !SetAttributes(fd.Get(), attributes, old) ||
+        ::fsync(fd.Get()) != 0)
+        return discard(TWriteFault::WriteFailed);
+    if (tempName.isEmpty() && !LinkTemporary(fd.Get(), folder, tempName))
+        return discard(TWriteFault::RenameFailed);
+    if (::rename(tempName.constData(), dst.constData()) != 0)
+        return discard(TWriteFault::RenameFailed);
+    fd.Close();
+    SyncFolder(folder);
     return TWriteFault::None;
 }
 
@@ -197,48 +273,39 @@ TWriteFault ReplaceFileContent(const QString& target, QByteArrayView content,
     if (!EncodePath(target, dst) || dst.endsWith('/')) return TWriteFault::BadName;
 
     struct stat old {};
-    const bool exists = ::stat(dst.constData(), &old) == 0;
+    bool exists = ::lstat(dst.constData(), &old) == 0;
+    if (exists && S_ISLNK(old.st_mode)) {
+        if (attributes.Link == TLinkAtTarget::Replace) {
+            // The new file takes the link's name as it would a free one;
+            // nothing of the link or of what it points to is kept or touched.
+            exists = false;
+        } else {
+            exists = ::stat(dst.constData(), &old) == 0;
+            // Replacing the name of a link would cut it loose from its file;
+            // replace the file it points to instead.
+            char resolved[PATH_MAX];
+            if (exists && ::realpath(dst.constData(), resolved) != nullptr)
+                dst = QByteArray(resolved);
+        }
+    }
     if (exists) {
         if (S_ISDIR(old.st_mode)) return TWriteFault::TargetIsFolder;
         // A rename would put a file in place of a device node.
         if (!S_ISREG(old.st_mode)) return TWriteFault::TargetIsSpecial;
-        // Replacing the name of a link would cut it loose from its file;
-        // replace the file it points to instead.
-        struct stat linkStat {};
-        if (::lstat(dst.constData(), &linkStat) == 0 && S_ISLNK(linkStat.st_mode)) {
-            char resolved[PATH_MAX];
-            if (::realpath(dst.constData(), resolved) != nullptr) dst = QByteArray(resolved);
-        }
         // A rename would replace a protected file as readily as any other.
         if (::faccessat(AT_FDCWD, dst.constData(), W_OK, AT_EACCESS) != 0)
             return TWriteFault::TargetReadOnly;
     }
 
+    // A leftover of a killed writer may hold the very room this write needs,
+    // and it may have been in use still the first time round.
     const QByteArray folder = FolderOf(dst);
-    QByteArray tempName;
-    TFd fd(OpenTemporary(folder, tempName));
-    if (fd.Get() < 0) {
-        const int err = errno;
-        if ((err == EACCES || err == EPERM) && exists)
-            return RewriteInPlace(dst, content, attributes);
-        return (err == ENOSPC || err == EDQUOT) ? TWriteFault::NoRoom : TWriteFault::NoTemporary;
-    }
-    // Marks the temporary as in use until it has the target's name.
-    ::flock(fd.Get(), LOCK_EX);
-
-    const auto discard = [&](TWriteFault fault) {
-        if (!tempName.isEmpty()) ::unlink(tempName.constData());
-        return fault;
-    };
-    if (!PwriteAll(fd.Get(), content) ||
-        !SetAttributes(fd.Get(), attributes, exists ? &old : nullptr) || ::fsync(fd.Get()) != 0)
-        return discard(TWriteFault::WriteFailed);
-    if (tempName.isEmpty() && !LinkTemporary(fd.Get(), folder, tempName))
-        return discard(TWriteFault::RenameFailed);
-    if (::rename(tempName.constData(), dst.constData()) != 0)
-        return discard(TWriteFault::RenameFailed);
-    fd.Close();
-    SyncFolder(folder);
     RemoveStaleTemporaries(folder);
-    return TWriteFault::None;
+    bool noRoom = false;
+    const struct stat* oldFile = exists ? &old : nullptr;
+    TWriteFault fault = WriteBeside(dst, content, attributes, oldFile, noRoom);
+    if (noRoom && RemoveStaleTemporaries(folder) > 0)
+        fault = WriteBeside(dst, content, attributes, oldFile, noRoom);
+    if (fault == TWriteFault::None) RemoveStaleTemporaries(folder);
+    return fault;
 }

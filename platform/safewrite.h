@@ -27,12 +27,20 @@ struct TFileTimes {
     struct timespec Modified;
 };
 
+// What becomes of a symbolic link at the target's name.
+enum class TLinkAtTarget {
+    WriteThrough,  // the file it points to is replaced; the link stays
+    Replace,       // the link gives way to the new file; what it points to
+                   // is never written, and the link never rewritten in place
+};
+
 struct TWriteAttributes {
     // Permission bits. Without them the file keeps those it had; a new file
     // gets 0666 less the umask.
     std::optional<mode_t> Mode;
     // Access and modification times. Without them, the time of the write.
     std::optional<TFileTimes> Times;
+    TLinkAtTarget Link = TLinkAtTarget::WriteThrough;
 };
 
 // Replaces the whole content of a file, making it when it is missing.
@@ -43,17 +51,20 @@ struct TWriteAttributes {
 // folder is synced so that the new name survives a power loss. Any failure
 // leaves the old file exactly as it was and nothing beside it. A process
 // killed meanwhile leaves nothing either, or, without unnamed files, a named
-// temporary that the next write in that folder removes.
+// temporary that the next write in that folder removes before it makes its
+// own, so a leftover never takes the room a write needs.
 //
 // Where the folder refuses new files but the target is there and writable,
 // the target is rewritten in place, and only after room for the whole new
 // content has been reserved on the disk and the file-size limit allows it: a
-// full disk then fails before a byte changes. A file system that cannot
-// reserve room, or that writes every changed block anew, is not rewritten in
-// place at all. A process killed during an in-place rewrite can leave the
-// file part old, part new.
+// full disk then fails before a byte changes, and gives back whatever room
+// the failed reservation took. A file system that cannot reserve room, or
+// that writes every changed block anew, is not rewritten in place at all. A
+// process killed during an in-place rewrite can leave the file part old,
+// part new.
 //
-// A target that is a symbolic link is written through: the file it points to
-// is replaced. A replaced file keeps its owner where the process may set it.
+// A target that is a symbolic link is written through, the file it points to
+// replaced, unless attributes.Link asks for the link to be replaced instead.
+// A replaced file keeps its owner where the process may set it.
 TWriteFault ReplaceFileContent(const QString& target, QByteArrayView content,
                                const TWriteAttributes& attributes = {});

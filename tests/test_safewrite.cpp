@@ -8,6 +8,7 @@
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -15,6 +16,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <csignal>
+#include <cstdio>
 #include <cstddef>
 #include <cstring>
 
@@ -157,11 +159,13 @@ TEST_F(SafeWrite, InPlaceRewritePastTheFileSizeLimitChangesNothing) {
 }
 
 // A real full disk, and one that cannot reserve room at all: both leave the
-// file byte for byte as it was. The check runs in the child, which alone
-// sees the small file system.
+// file byte for byte as it was, and the disk with the room it had (ext4
+// keeps what a failed reservation took unless it is given back). The check
+// runs in the child, which alone sees the small file system.
 struct SmallDiskCase {
     const char* Name;
     const char* Type;
+    long Bytes;
     TWriteFault Fault;
 };
 
@@ -169,42 +173,67 @@ void PrintTo(const SmallDiskCase& c, std::ostream* os) { *os << c.Name; }
 
 class SmallDisk : public SafeWrite, public ::testing::WithParamInterface<SmallDiskCase> {};
 
+qint64 FreeBytes(const QString& folder) {
+    struct statvfs fs {};
+    if (::statvfs(E(folder).constData(), &fs) != 0) return -1;
+    return qint64(fs.f_bfree) * qint64(fs.f_frsize);
+}
+
 TEST_P(SmallDisk, InPlaceRewriteChangesNothing) {
     const SmallDiskCase& c = GetParam();
     const QString folder = P("disk");
     ASSERT_TRUE(QDir().mkdir(folder));
     GiveToOrdinaryUser({m_root.path()});
     const QString save = folder + "/save.dat";
-    const int rc = RunOnSmallDisk(folder, c.Type, 256 * 1024, [&] {
+    const int rc = RunOnSmallDisk(folder, c.Type, c.Bytes, [&] {
         QFile f(save);
         if (!f.open(QIODevice::WriteOnly) || f.write(Pattern(100 * 1024)) != 100 * 1024) return 90;
         f.close();
-        // Fill what is left, so that no more room is to be had.
+        // Fill what is left but for less than the new content needs, so
+        // that a reservation takes part of it before it fails.
         QFile fill(folder + "/fill");
-        if (!fill.open(QIODevice::WriteOnly)) return 91;
-        if (std::strcmp(c.Type, "tmpfs") == 0) {
+        if (!fill.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) return 91;
+        if (std::strcmp(c.Type, "ramfs") != 0) {
             const QByteArray block(4096, 'f');
-            while (fill.write(block) == block.size() && fill.flush()) {
+            while (fill.write(block) == block.size()) {
             }
+            if (::ftruncate(fill.handle(), fill.size() - 64 * 1024) != 0) return 94;
         }
         fill.close();
+        ::sync();
         if (::chown(E(folder).constData(), OrdinaryUid(), OrdinaryGid()) != 0 ||
             ::chown(E(save).constData(), OrdinaryUid(), OrdinaryGid()) != 0 ||
             ::chmod(E(folder).constData(), 0555) != 0 || !BecomeOrdinaryUser())
             return 92;
+        const qint64 room = FreeBytes(folder);
+        const struct stat before = StatOf(save);
         const TWriteFault fault = ReplaceFileContent(save, Pattern(200 * 1024 + 1));
         if (fault != c.Fault) return 10 + int(fault);
-        return ReadAll(save) == Pattern(100 * 1024) ? 0 : 93;
+        if (ReadAll(save) != Pattern(100 * 1024)) return 93;
+        // Nor does the file look changed to whoever compares its time.
+        const struct stat after = StatOf(save);
+        if (after.st_mtim.tv_sec != before.st_mtim.tv_sec ||
+            after.st_mtim.tv_nsec != before.st_mtim.tv_nsec)
+            return 96;
+        ::sync();
+        if (FreeBytes(folder) != room) {
+            std::fprintf(stderr, "free before %lld, after %lld\n", static_cast<long long>(room),
+                         static_cast<long long>(FreeBytes(folder)));
+            return 95;
+        }
+        return 0;
     });
-    if (rc == kNoSmallDisk) GTEST_SKIP() << "no private mounts allowed here";
+    if (rc == kNoSmallDisk) GTEST_SKIP() << "no private mounts or loop devices allowed here";
+    if (rc == kNoMkfs) GTEST_SKIP() << "mkfs.ext4 is not installed (Debian: e2fsprogs)";
     EXPECT_EQ(rc, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, SmallDisk,
-                         ::testing::Values(SmallDiskCase{"Full", "tmpfs", TWriteFault::NoRoom},
-                                           SmallDiskCase{"NoReservation", "ramfs",
-                                                         TWriteFault::NoTemporary}),
-                         [](const auto& info) { return std::string(info.param.Name); });
+INSTANTIATE_TEST_SUITE_P(
+    Table, SmallDisk,
+    ::testing::Values(SmallDiskCase{"Full", "tmpfs", 256 * 1024, TWriteFault::NoRoom},
+                      SmallDiskCase{"FullExt4", "ext4", 8 * 1024 * 1024, TWriteFault::NoRoom},
+                      SmallDiskCase{"NoReservation", "ramfs", 0, TWriteFault::NoTemporary}),
+    [](const auto& info) { return std::string(info.param.Name); });
 
 TEST_F(SafeWrite, KilledWriterLeavesNothingBehind) {
     WriteAll(P("save.dat"), Pattern(100));
@@ -251,6 +280,35 @@ TEST_F(SafeWrite, WithoutUnnamedFilesANamedTemporaryServesAndGoes) {
     ASSERT_EQ(ReplaceFileContent(P("save.dat"), "next"), TWriteFault::None);
     EXPECT_EQ(Entries(), QStringList({"save.dat"}));
     EXPECT_EQ(ReadAll(P("save.dat")), "next");
+}
+
+// A leftover that fills a small disk: the next write removes it before it
+// needs the room, with or without unnamed files.
+TEST_F(SafeWrite, LeftoverOnAFullDiskGivesWayToTheNextWrite) {
+    const QString folder = P("disk");
+    ASSERT_TRUE(QDir().mkdir(folder));
+    const QString save = folder + "/save.dat";
+    for (const bool unnamed : {true, false}) {
+        const int rc = RunOnSmallDisk(folder, "tmpfs", 256 * 1024, [&] {
+            WriteAll(save, Pattern(100 * 1024));
+            QFile left(folder + "/.qelcopy.Kil1ed");
+            if (!left.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) return 90;
+            const QByteArray block(4096, 'l');
+            while (left.write(block) == block.size()) {
+            }
+            left.close();
+            if (!unnamed && !WithoutUnnamedFiles()) return 91;
+            const TWriteFault fault = ReplaceFileContent(save, Pattern(120 * 1024));
+            if (fault != TWriteFault::None) return 10 + int(fault);
+            if (ReadAll(save) != Pattern(120 * 1024)) return 92;
+            return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot) ==
+                           QStringList({"save.dat"})
+                       ? 0
+                       : 93;
+        });
+        if (rc == kNoSmallDisk) GTEST_SKIP() << "no private mounts allowed here";
+        EXPECT_EQ(rc, 0) << (unnamed ? "with" : "without") << " unnamed files";
+    }
 }
 
 TEST_F(SafeWrite, RemovesOnlyTemporariesThatNobodyHolds) {

@@ -60,8 +60,11 @@ bool BecomeOrdinaryUser();
 int RunAsOrdinaryUser(const std::function<int()>& fn);
 
 // Runs fn in a child that sees a fresh file system of `bytes` at the folder
-// `dir` ("tmpfs", or "ramfs", which cannot reserve room and takes no size),
-// private to it. Returns kNoSmallDisk when such a mount is not allowed here.
+// `dir` ("tmpfs"; "ramfs", which cannot reserve room and takes no size; or
+// "ext4" on a loop device, at least a few megabytes), private to it. Returns
+// kNoSmallDisk when such a mount is not allowed here, kNoMkfs when no ext4
+// could be made.
 constexpr int kNoSmallDisk = 77;
+constexpr int kNoMkfs = 76;
 int RunOnSmallDisk(const QString& dir, const char* type, long bytes,
                    const std::function<int()>& fn);
