@@ -173,6 +173,14 @@ void PrintTo(const SmallDiskCase& c, std::ostream* os) { *os << c.Name; }
 
 class SmallDisk : public SafeWrite, public ::testing::WithParamInterface<SmallDiskCase> {};
 
+// Counts of free blocks settle once what is pending has reached the disk.
+void SyncDisk(const QString& folder) {
+    const int fd = ::open(E(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    ::syncfs(fd);
+    ::close(fd);
+}
+
 qint64 FreeBytes(const QString& folder) {
     struct statvfs fs {};
     if (::statvfs(E(folder).constData(), &fs) != 0) return -1;
@@ -200,7 +208,7 @@ TEST_P(SmallDisk, InPlaceRewriteChangesNothing) {
             if (::ftruncate(fill.handle(), fill.size() - 64 * 1024) != 0) return 94;
         }
         fill.close();
-        ::sync();
+        SyncDisk(folder);
         if (::chown(E(folder).constData(), OrdinaryUid(), OrdinaryGid()) != 0 ||
             ::chown(E(save).constData(), OrdinaryUid(), OrdinaryGid()) != 0 ||
             ::chmod(E(folder).constData(), 0555) != 0 || !BecomeOrdinaryUser())
@@ -215,7 +223,7 @@ TEST_P(SmallDisk, InPlaceRewriteChangesNothing) {
         if (after.st_mtim.tv_sec != before.st_mtim.tv_sec ||
             after.st_mtim.tv_nsec != before.st_mtim.tv_nsec)
             return 96;
-        ::sync();
+        SyncDisk(folder);
         if (FreeBytes(folder) != room) {
             std::fprintf(stderr, "free before %lld, after %lld\n", static_cast<long long>(room),
                          static_cast<long long>(FreeBytes(folder)));
