@@ -15,12 +15,33 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <climits>
 #include <csignal>
-#include <cstdio>
 #include <cstddef>
+#include <cstdio>
 #include <cstring>
 
 #include "support/testutil.h"
+
+// When set, the next blocking lock taken on a file first loses the file's
+// name, as if another writer had taken it for a dead one's leftover and
+// removed it just before.
+bool g_nameGoesBeforeTheLock = false;
+
+extern "C" int flock(int fd, int operation) {
+    if (g_nameGoesBeforeTheLock && operation == LOCK_EX) {
+        g_nameGoesBeforeTheLock = false;
+        char self[64];
+        std::snprintf(self, sizeof self, "/proc/self/fd/%d", fd);
+        char path[PATH_MAX];
+        const ssize_t n = ::readlink(self, path, sizeof path - 1);
+        if (n > 0) {
+            path[n] = '\0';
+            ::unlink(path);
+        }
+    }
+    return static_cast<int>(::syscall(SYS_flock, fd, operation));
+}
 
 namespace {
 
@@ -317,6 +338,18 @@ TEST_F(SafeWrite, LeftoverOnAFullDiskGivesWayToTheNextWrite) {
         if (rc == kNoSmallDisk) GTEST_SKIP() << "no private mounts allowed here";
         EXPECT_EQ(rc, 0) << (unnamed ? "with" : "without") << " unnamed files";
     }
+}
+
+TEST_F(SafeWrite, NamedTemporaryRemovedBeforeItIsLockedIsMadeAgain) {
+    WriteAll(P("save.dat"), Pattern(100));
+    EXPECT_EQ(RunInChild([&] {
+                  if (!WithoutUnnamedFiles()) return 99;
+                  g_nameGoesBeforeTheLock = true;
+                  return int(ReplaceFileContent(P("save.dat"), Pattern(3000)));
+              }),
+              int(TWriteFault::None));
+    EXPECT_EQ(ReadAll(P("save.dat")), Pattern(3000));
+    EXPECT_EQ(Entries(), QStringList({"save.dat"}));
 }
 
 TEST_F(SafeWrite, RemovesOnlyTemporariesThatNobodyHolds) {
