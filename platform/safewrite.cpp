@@ -160,7 +160,8 @@ bool CopiesOnWrite(int fd) {
 // The folder refuses new files, so the file is overwritten where it lies.
 // Whatever can fail for want of room fails before the first byte changes.
 TWriteFault RewriteInPlace(const QByteArray& target, QByteArrayView content,
-                           const TWriteAttributes& attributes) {
+                           const TWriteAttributes& attributes,
+                           const std::function<bool()>& mayReplace) {
     const TFd fd(::open(target.constData(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     if (fd.Get() < 0) return TWriteFault::NoTemporary;
     struct stat st {};
@@ -172,6 +173,7 @@ TWriteFault RewriteInPlace(const QByteArray& target, QByteArrayView content,
     if (::getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY &&
         rlim_t(content.size()) > limit.rlim_cur)
         return TWriteFault::NoRoom;
+    if (mayReplace && !mayReplace()) return TWriteFault::Vetoed;
     // Blocks for every byte, the size kept, so that no write below can run
     // out of room. Without a reservation the rewrite could stop halfway on
     // a full disk, and that is worse than no write at all.
@@ -192,7 +194,8 @@ TWriteFault RewriteInPlace(const QByteArray& target, QByteArrayView content,
 }  // namespace
 
 TWriteFault ReplaceFileContent(const QString& target, QByteArrayView content,
-                               const TWriteAttributes& attributes) {
+                               const TWriteAttributes& attributes,
+                               const std::function<bool()>& mayReplace) {
     QByteArray dst;
     if (!EncodePath(target, dst) || dst.endsWith('/')) return TWriteFault::BadName;
 
@@ -220,7 +223,7 @@ TWriteFault ReplaceFileContent(const QString& target, QByteArrayView content,
     if (fd.Get() < 0) {
         const int err = errno;
         if ((err == EACCES || err == EPERM) && exists)
-            return RewriteInPlace(dst, content, attributes);
+            return RewriteInPlace(dst, content, attributes, mayReplace);
         return (err == ENOSPC || err == EDQUOT) ? TWriteFault::NoRoom : TWriteFault::NoTemporary;
     }
     // Marks the temporary as in use until it has the target's name.
@@ -235,6 +238,7 @@ TWriteFault ReplaceFileContent(const QString& target, QByteArrayView content,
         return discard(TWriteFault::WriteFailed);
     if (tempName.isEmpty() && !LinkTemporary(fd.Get(), folder, tempName))
         return discard(TWriteFault::RenameFailed);
+    if (mayReplace && !mayReplace()) return discard(TWriteFault::Vetoed);
     if (::rename(tempName.constData(), dst.constData()) != 0)
         return discard(TWriteFault::RenameFailed);
     fd.Close();
