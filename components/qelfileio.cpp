@@ -3,11 +3,16 @@
 #include "platform/posixfile.h"
 #include "platform/safewrite.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <QFile>
+#include <QFileInfo>
+#include <algorithm>
+#include <cerrno>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <new>
 
@@ -25,7 +30,53 @@ std::int64_t AbsolutePosition(std::int32_t offset, std::int32_t pos) {
                                      static_cast<std::uint32_t>(pos));
 }
 
+// The regular file at a name as it stands now, its bytes read through the
+// descriptor that its identity and times come from.
+TQelFileDump::TDiskFile FileAt(const QString& fileName) {
+    TQelFileDump::TDiskFile file;
+    QByteArray name;
+    if (!EncodePath(fileName, name)) return file;
+    // Not blocking, so that a pipe put at the name cannot hang the check.
+    const TFd fd(::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    struct stat st {};
+    if ((fd.Get() >= 0 ? ::fstat(fd.Get(), &st) : ::stat(name.constData(), &st)) != 0 ||
+        !S_ISREG(st.st_mode))
+        return file;
+    file.Device = qint64(st.st_dev);
+    file.Inode = qint64(st.st_ino);
+    file.Size = st.st_size;
+    file.ModifiedSec = st.st_mtim.tv_sec;
+    file.ModifiedNsec = st.st_mtim.tv_nsec;
+    // Larger than any image: not the file of one, and not read.
+    if (fd.Get() < 0 || st.st_size > std::numeric_limits<std::int32_t>::max()) return file;
+    QByteArray bytes;
+    qsizetype got = 0;
+    for (;;) {
+        try {
+            if (got == bytes.size())  // it may have grown meanwhile
+                bytes.resize(got + std::max<qsizetype>(qsizetype(st.st_size) - got, 4096));
+        } catch (const std::bad_alloc&) {
+            return file;
+        }
+        const ssize_t n = ::read(fd.Get(), bytes.data() + got, size_t(bytes.size() - got));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return file;
+        if (n == 0) break;
+        got += n;
+    }
+    bytes.resize(got);
+    file.Bytes = bytes;
+    file.Readable = true;
+    return file;
+}
+
 }  // namespace
+
+bool TQelFileDump::TDiskFile::operator==(const TDiskFile& other) const {
+    return Device == other.Device && Inode == other.Inode && Size == other.Size &&
+           ModifiedSec == other.ModifiedSec && ModifiedNsec == other.ModifiedNsec &&
+           Readable == other.Readable && Bytes == other.Bytes;
+}
 
 TQelFileDump::TQelFileDump(TComponent* owner) : TComponent(owner) {}
 
@@ -68,26 +119,36 @@ bool TQelFileDump::LoadFile() {
     return true;
 }
 
-bool TQelFileDump::SaveFile() {
-    switch (ReplaceFileContent(m_fileName, QByteArrayView(m_image))) {
+bool TQelFileDump::SaveFile() { return Save(nullptr) == TSaveResult::Saved; }
+
+TQelFileDump::TSaveResult TQelFileDump::SaveFileIfUnchanged(const TDiskFile& seen) {
+    return Save(&seen);
+}
+
+TQelFileDump::TSaveResult TQelFileDump::Save(const TDiskFile* expected) {
+    std::function<bool()> unchanged;
+    if (expected) unchanged = [this, expected] { return FileAt(m_fileName) == *expected; };
+    switch (ReplaceFileContent(m_fileName, QByteArrayView(m_image), {}, unchanged)) {
         case TWriteFault::None:
             break;
+        case TWriteFault::Vetoed:
+            return TSaveResult::ChangedMeanwhile;
         case TWriteFault::BadName:
         case TWriteFault::TargetIsFolder:
         case TWriteFault::TargetIsSpecial:
         case TWriteFault::TargetReadOnly:
         case TWriteFault::NoTemporary:
             m_errMsg = kCreateFailed.arg(m_fileName);
-            return false;
+            return TSaveResult::Failed;
         case TWriteFault::NoRoom:
         case TWriteFault::WriteFailed:
         case TWriteFault::RenameFailed:
             m_errMsg = kWriteError;
-            return false;
+            return TSaveResult::Failed;
     }
     struct stat st {};
     Remember(::stat(QFile::encodeName(m_fileName).constData(), &st) == 0 ? &st : nullptr);
-    return true;
+    return TSaveResult::Saved;
 }
 
 void TQelFileDump::Remember(const struct stat* st) {
@@ -102,18 +163,16 @@ void TQelFileDump::Remember(const struct stat* st) {
     m_onDisk.Bytes = m_image;
 }
 
-bool TQelFileDump::FileChangedOnDisk() const {
-    const QByteArray name = QFile::encodeName(m_fileName);
-    if (name.isEmpty() || name.contains('\0')) return false;
-    struct stat st {};
-    if (::stat(name.constData(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
-    if (m_onDisk.FileName != m_fileName || m_onDisk.Size != st.st_size ||
-        m_onDisk.ModifiedSec != st.st_mtim.tv_sec || m_onDisk.ModifiedNsec != st.st_mtim.tv_nsec)
-        return true;
+bool TQelFileDump::FileChangedOnDisk(TDiskFile* seen) const {
+    TDiskFile now = FileAt(m_fileName);
     // Same size and time, yet the bytes may still have been rewritten.
-    QFile file(m_fileName);
-    if (!file.open(QIODevice::ReadOnly)) return true;
-    return file.readAll() != m_onDisk.Bytes;
+    const bool changed =
+        now.Size >= 0 &&
+        (m_onDisk.FileName != m_fileName || m_onDisk.Size != now.Size ||
+         m_onDisk.ModifiedSec != now.ModifiedSec || m_onDisk.ModifiedNsec != now.ModifiedNsec ||
+         !now.Readable || now.Bytes != m_onDisk.Bytes);
+    if (seen) *seen = std::move(now);
+    return changed;
 }
 
 std::uint32_t TQelFileDump::Read(std::int32_t pos, int width) const {

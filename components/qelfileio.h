@@ -20,6 +20,20 @@ class TQelFileDump : public TComponent {
     Q_PROPERTY(QString ErrMsg READ ErrMsg WRITE SetErrMsg)
 
 public:
+    // A file as found on disk at one moment: which file it is, its size,
+    // modification time and bytes. Size -1: no regular file was there.
+    struct TDiskFile {
+        qint64 Device = -1;
+        qint64 Inode = -1;
+        qint64 Size = -1;
+        qint64 ModifiedSec = 0;
+        qint64 ModifiedNsec = 0;
+        bool Readable = false;  // whether Bytes could be read
+        QByteArray Bytes;
+        bool operator==(const TDiskFile& other) const;
+    };
+    enum class TSaveResult { Saved, Failed, ChangedMeanwhile };
+
     explicit TQelFileDump(TComponent* owner = nullptr);
     ~TQelFileDump() override;
 
@@ -40,7 +54,12 @@ public:
     // last loaded from or saved to: its size, modification time or bytes
     // differ, or nothing has been loaded or saved under that name. A missing
     // name or a folder is not such a file: a save would lose nothing there.
-    bool FileChangedOnDisk() const;
+    // `seen`, when given, receives the file as it was found.
+    bool FileChangedOnDisk(TDiskFile* seen = nullptr) const;
+    // SaveFile, provided the file is still `seen` (its identity, size, time
+    // and bytes) at the last moment before it is replaced. When it is not,
+    // nothing is replaced, ErrMsg is left alone, and the result says so.
+    TSaveResult SaveFileIfUnchanged(const TDiskFile& seen);
 
     std::int32_t GetSize() const { return static_cast<std::int32_t>(m_image.size()); }
 
@@ -69,6 +88,7 @@ private:
     };
     // What stat(2) said of the file just loaded or saved; null: unknown.
     void Remember(const struct stat* st);
+    TSaveResult Save(const TDiskFile* expected);
 
     QString m_fileName;
     std::int32_t m_offset = 0;

@@ -1,5 +1,6 @@
 #include "editor/Unit1.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -7,6 +8,7 @@
 #include <QShortcut>
 #include <QTimer>
 #include <QUrl>
+#include <utility>
 
 #include "about/Aboutman.h"
 #include "platform/appstyle.h"
@@ -24,6 +26,13 @@ const QColor kNoteColor(0x00, 0x80, 0x80);
 // What a screen reader adds to the figures that are shown for reference only,
 // in the words of the note panel.
 const QString kReferenceOnly = QStringLiteral("参考数値（エディットできません）");
+
+// A question before a write that could lose a save or its backup: No is the
+// default, and Escape answers No.
+bool AskToWrite(const QString& question) {
+    return Application().MessageBox(question, QStringLiteral("書き換え"),
+                                    MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2, IDNO) == IDYES;
+}
 
 // The single local file that a drag carries, or an empty name.
 QString DroppedFile(const QMimeData* mime) {
@@ -83,6 +92,7 @@ TForm1::TForm1(QWidget* parent)
     Bind(Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
     Bind(Button2, &QPushButton::clicked, this, &TForm1::Button2Click);
     Bind(Button3, &QPushButton::clicked, this, &TForm1::Button3Click);
+    Button3->installEventFilter(this);
     Bind(Button4, &QPushButton::clicked, this, &TForm1::Button4Click);
     Bind(Button5, &QPushButton::clicked, this, &TForm1::Button5Click);
     Bind(Button6, &QPushButton::clicked, this, &TForm1::Button6Click);
@@ -133,13 +143,37 @@ void TForm1::closeEvent(QCloseEvent* event) {
 }
 
 void TForm1::BindKey(QKeySequence::StandardKey key, QPushButton* button) {
-    connect(new QShortcut(key, this), &QShortcut::activated, this, [button] {
+    connect(new QShortcut(key, this), &QShortcut::activated, this, [this, button] {
         // As a click would: the focus goes to the button first, so that the
         // edit being left runs its check, and a disabled button does nothing.
         if (!button->isEnabled() || !button->isVisible()) return;
+        m_pressRefused = false;
         button->setFocus(Qt::ShortcutFocusReason);
+        if (std::exchange(m_pressRefused, false)) return;
         if (button->isEnabled()) button->click();
     });
+}
+
+bool TForm1::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == Button3 && m_pressRefused) {
+        switch (event->type()) {
+            case QEvent::MouseButtonPress:
+            case QEvent::MouseButtonDblClick:
+                // The click that brought the focus here, once its edit's
+                // message is closed: it never presses the button.
+                m_pressRefused = false;
+                return true;
+            case QEvent::FocusOut: {
+                const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+                if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
+                    m_pressRefused = false;
+                break;
+            }
+            default:
+                break;
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
 }
 
 void TForm1::UpdateNoteColors() {
@@ -233,21 +267,40 @@ void TForm1::OpenSave(const QString& name) {
 void TForm1::Button2Click(TObject*) { ShowPlayer(m_currentPlayer); }
 
 void TForm1::Button3Click(TObject*) {
-    // The game may have saved meanwhile; the image would put older data over it.
-    if (QelFileDump1->FileChangedOnDisk() &&
-        Application().MessageBox(
-            QStringLiteral("読み込んだ後にファイルが変更されています。上書きしますか？"),
-            QStringLiteral("書き換え"), MB_YESNO | MB_ICONWARNING) != IDYES)
-        return;
+    // The game may have saved meanwhile; the image would put older data over
+    // it. The file as seen here is the one the write may replace, up to the
+    // last moment.
+    TQelFileDump::TDiskFile seen;
+    bool ask = QelFileDump1->FileChangedOnDisk(&seen);
+    for (;;) {
+        if (ask &&
+            !AskToWrite(QStringLiteral("読み込んだ後にファイルが変更されています。上書きしますか？")))
+            return;
+        if (!BackUpBeforeWrite()) return;
+        StorePlayer(m_currentPlayer);
+        switch (QelFileDump1->SaveFileIfUnchanged(seen)) {
+            case TQelFileDump::TSaveResult::Saved:
+                Application().ShowMessage(QStringLiteral("データを書き換えました。"));
+                return;
+            case TQelFileDump::TSaveResult::Failed:
+                Application().ShowMessage(QelFileDump1->ErrMsg());
+                return;
+            case TQelFileDump::TSaveResult::ChangedMeanwhile:
+                break;
+        }
+        // The game wrote while this write was under way, and its save stays.
+        QelFileDump1->FileChangedOnDisk(&seen);
+        ask = true;
+    }
+}
+
+bool TForm1::BackUpBeforeWrite() {
     // The backup copies the very file that the write replaces.
     QelBackUpFile1->SetOrgFileName(Trim(QelFileDump1->FileName()));
     QelBackUpFile1->SetBackUpFileName(QString());
-    QelBackUpFile1->BackUp();
-    StorePlayer(m_currentPlayer);
-    if (QelFileDump1->SaveFile())
-        Application().ShowMessage(QStringLiteral("データを書き換えました。"));
-    else
-        Application().ShowMessage(QelFileDump1->ErrMsg());
+    return QelBackUpFile1->BackUp() ||
+           AskToWrite(QStringLiteral(
+               "バックアップを作成できませんでした。バックアップなしで書き込みますか？"));
 }
 
 void TForm1::Button4Click(TObject*) { Application().HelpContext(1); }
@@ -260,19 +313,36 @@ void TForm1::Button5Click(TObject*) {
 
 void TForm1::Button6Click(TObject*) {
     if (Application().MessageBox(QStringLiteral("作業を終了しますか？"), QStringLiteral("書き換え"),
-                                 MB_YESNO | MB_ICONQUESTION) == IDYES)
+                                 MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON1, IDNO) == IDYES)
         close();
 }
 
 void TForm1::CheckEdit(TObject* Sender, const TFigure& figure) {
     auto* edit = qobject_cast<TEdit*>(Sender);
     if (!edit) return;
-    const std::int32_t value = StrToInt(edit->text());
+    std::int32_t value = 0;
+    try {
+        value = StrToInt(edit->text());
+    } catch (const Exception&) {
+        ExitRefused(edit);
+        throw;
+    }
     if (value < 0 || value > figure.Limit) {
+        ExitRefused(edit);
         Application().MessageBox(RangeMessage(figure), QStringLiteral("入力確認"),
                                  MB_OK | MB_ICONINFORMATION);
         edit->SetText(QStringLiteral("0"));
     }
+}
+
+void TForm1::ExitRefused(const TEdit* edit) {
+    // A click or a key that was taking the focus to the write button stops
+    // there: the user sees what became of the figure before it is written.
+    // Tab and the tab strip go on as ever.
+    const Qt::FocusReason reason = edit->ExitReason();
+    if (QApplication::focusWidget() == Button3 &&
+        (reason == Qt::MouseFocusReason || reason == Qt::ShortcutFocusReason))
+        m_pressRefused = true;
 }
 
 void TForm1::Edit1Exit(TObject* Sender) { CheckEdit(Sender, kFigures[0]); }

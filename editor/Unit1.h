@@ -53,6 +53,7 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void changeEvent(QEvent* event) override;
     // A single local file dropped on the window is opened as if chosen in the open dialog.
     void dragEnterEvent(QDragEnterEvent* event) override;
@@ -67,6 +68,11 @@ private:
     void UpdateNoteColors();
     // The range check of an edit being left, against its figure's limit.
     void CheckEdit(TObject* Sender, const TFigure& figure);
+    // The check of an edit being left refused its text.
+    void ExitRefused(const TEdit* edit);
+    // The backup copy before a write; false when it failed and the user
+    // would rather not write without one.
+    bool BackUpBeforeWrite();
     // Writes a scroll bar's position into the edit of its figure.
     void ScrollBarChanged(int bar);
 
@@ -76,5 +82,8 @@ private:
     int m_currentPlayer = 0;
     // While ShowPlayer moves the scroll bars, they leave the edits alone.
     bool m_showing = false;
+    // A click or key was taking the focus to the write button when the edit
+    // being left refused its text: that press does nothing.
+    bool m_pressRefused = false;
     QLabel* m_statusPanel = nullptr;
 };

@@ -55,6 +55,11 @@ IUserInterface* SetUserInterface(IUserInterface* ui) {
     return old;
 }
 
+int TMessageRequest::DefaultAnswer() const {
+    if ((Flags & MB_BUTTONMASK) != MB_YESNO) return IDOK;
+    return (Flags & MB_DEFMASK) == MB_DEFBUTTON2 ? IDNO : IDYES;
+}
+
 int TQtUserInterface::MessageBox(QWidget* parent, const TMessageRequest& request) {
     QMessageBox box(parent);
     box.setWindowTitle(request.Caption);
@@ -79,8 +84,8 @@ int TQtUserInterface::MessageBox(QWidget* parent, const TMessageRequest& request
     if ((request.Flags & MB_BUTTONMASK) == MB_YESNO) {
         QPushButton* yes = box.addButton(QStringLiteral("はい(&Y)"), QMessageBox::YesRole);
         QPushButton* no = box.addButton(QStringLiteral("いいえ(&N)"), QMessageBox::NoRole);
-        box.setDefaultButton(yes);
-        box.setEscapeButton(no);
+        box.setDefaultButton(request.DefaultAnswer() == IDYES ? yes : no);
+        box.setEscapeButton(request.EscapeAnswer == IDYES ? yes : no);
         box.exec();
         return box.clickedButton() == yes ? IDYES : IDNO;
     }

@@ -16,16 +16,25 @@ enum MessageBoxFlags : unsigned {
     MB_ICONQUESTION = 0x20,
     MB_ICONWARNING = 0x30,
     MB_ICONINFORMATION = 0x40,
+    MB_DEFBUTTON1 = 0x000,  // Return presses the first button (Yes, OK)
+    MB_DEFBUTTON2 = 0x100,  // Return presses the second button (No)
 };
 constexpr unsigned MB_BUTTONMASK = 0x0F;
 constexpr unsigned MB_ICONMASK = 0xF0;
+constexpr unsigned MB_DEFMASK = 0xF00;
 
 enum MessageBoxResult : int { IDOK = 1, IDCANCEL = 2, IDYES = 6, IDNO = 7 };
 
 struct TMessageRequest {
     QString Text;
     QString Caption;
-    unsigned Flags = MB_OK;  // a button set | an icon
+    unsigned Flags = MB_OK;  // a button set | an icon | a default button
+    // What Escape and the box's close button answer in a Yes/No box; an OK
+    // box answers IDOK to everything.
+    int EscapeAnswer = IDNO;
+
+    // The answer that Return gives.
+    int DefaultAnswer() const;
 };
 
 struct TOpenFileRequest {

@@ -51,6 +51,7 @@ TCopyFault FaultOf(TWriteFault fault) {
         case TWriteFault::WriteFailed:
             return TCopyFault::WriteFailed;
         case TWriteFault::RenameFailed:
+        case TWriteFault::Vetoed:  // never asked for
             return TCopyFault::RenameFailed;
     }
     return TCopyFault::WriteFailed;

@@ -116,8 +116,10 @@ void TApplication::ShowMessage(const QString& text) {
     UserInterface().MessageBox(m_mainForm, TMessageRequest{text, m_title, MB_OK});
 }
 
-int TApplication::MessageBox(const QString& text, const QString& caption, unsigned flags) {
-    return UserInterface().MessageBox(m_mainForm, TMessageRequest{text, caption, flags});
+int TApplication::MessageBox(const QString& text, const QString& caption, unsigned flags,
+                             int escapeAnswer) {
+    return UserInterface().MessageBox(m_mainForm,
+                                      TMessageRequest{text, caption, flags, escapeAnswer});
 }
 
 void TApplication::ShowException(const Exception& e) {

@@ -49,8 +49,10 @@ public:
 
     // A plain message box: one OK button, no icon, the title as caption.
     void ShowMessage(const QString& text);
-    // A box with its own text, caption, buttons and icon; returns the button pressed.
-    int MessageBox(const QString& text, const QString& caption, unsigned flags);
+    // A box with its own text, caption, buttons, icon and default button;
+    // returns the button pressed. Escape answers escapeAnswer.
+    int MessageBox(const QString& text, const QString& caption, unsigned flags,
+                   int escapeAnswer = IDNO);
     // The default error display: the text + ".", the title as caption, the stop icon.
     void ShowException(const Exception& e);
     // Opens the help at a topic: the help file, where there is one, with the

@@ -193,7 +193,8 @@ void GiveBackReservation(int fd, const struct stat& before) {
 // Where the name is to be the file's own, a file with other names too is
 // not written: every one of them would see the new bytes.
 TWriteFault RewriteInPlace(const QByteArray& target, QByteArrayView content,
-                           const TWriteAttributes& attributes) {
+                           const TWriteAttributes& attributes,
+                           const std::function<bool()>& mayReplace) {
     const TFd fd(::open(target.constData(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     if (fd.Get() < 0) return TWriteFault::NoTemporary;
     struct stat st {};
@@ -207,6 +208,7 @@ TWriteFault RewriteInPlace(const QByteArray& target, QByteArrayView content,
     if (::getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY &&
         rlim_t(content.size()) > limit.rlim_cur)
         return TWriteFault::NoRoom;
+    if (mayReplace && !mayReplace()) return TWriteFault::Vetoed;
     // Blocks for every byte, the size kept, so that no write below can run
     // out of room. Without a reservation the rewrite could stop halfway on
     // a full disk, and that is worse than no write at all.
@@ -234,14 +236,15 @@ bool IsOutOfRoom(int err) { return err == ENOSPC || err == EDQUOT; }
 // disk, which a leftover may have taken.
 TWriteFault WriteBeside(const QByteArray& dst, QByteArrayView content,
                         const TWriteAttributes& attributes, const struct stat* old,
-                        bool& noRoom) {
+                        const std::function<bool()>& mayReplace, bool& noRoom) {
     noRoom = false;
     const QByteArray folder = FolderOf(dst);
     QByteArray tempName;
     TFd fd(OpenTemporary(folder, tempName));
     if (fd.Get() < 0) {
         const int err = errno;
-        if ((err == EACCES || err == EPERM) && old) return RewriteInPlace(dst, content, attributes);
+        if ((err == EACCES || err == EPERM) && old)
+            return RewriteInPlace(dst, content, attributes, mayReplace);
         noRoom = IsOutOfRoom(err);
         return noRoom ? TWriteFault::NoRoom : TWriteFault::NoTemporary;
     }
@@ -258,6 +261,10 @@ TWriteFault WriteBeside(const QByteArray& dst, QByteArrayView content,
         return discard(TWriteFault::WriteFailed);
     if (tempName.isEmpty() && !LinkTemporary(fd.Get(), folder, tempName))
         return discard(TWriteFault::RenameFailed);
+    if (mayReplace && !mayReplace()) {
+        if (!tempName.isEmpty()) ::unlink(tempName.constData());
+        return TWriteFault::Vetoed;
+    }
     if (::rename(tempName.constData(), dst.constData()) != 0)
         return discard(TWriteFault::RenameFailed);
     fd.Close();
@@ -268,7 +275,8 @@ TWriteFault WriteBeside(const QByteArray& dst, QByteArrayView content,
 }  // namespace
 
 TWriteFault ReplaceFileContent(const QString& target, QByteArrayView content,
-                               const TWriteAttributes& attributes) {
+                               const TWriteAttributes& attributes,
+                               const std::function<bool()>& mayReplace) {
     QByteArray dst;
     if (!EncodePath(target, dst) || dst.endsWith('/')) return TWriteFault::BadName;
 
@@ -303,9 +311,9 @@ TWriteFault ReplaceFileContent(const QString& target, QByteArrayView content,
     RemoveStaleTemporaries(folder);
     bool noRoom = false;
     const struct stat* oldFile = exists ? &old : nullptr;
-    TWriteFault fault = WriteBeside(dst, content, attributes, oldFile, noRoom);
+    TWriteFault fault = WriteBeside(dst, content, attributes, oldFile, mayReplace, noRoom);
     if (noRoom && RemoveStaleTemporaries(folder) > 0)
-        fault = WriteBeside(dst, content, attributes, oldFile, noRoom);
+        fault = WriteBeside(dst, content, attributes, oldFile, mayReplace, noRoom);
     if (fault == TWriteFault::None) RemoveStaleTemporaries(folder);
     return fault;
 }

@@ -5,10 +5,12 @@
 #include <QByteArrayView>
 #include <QString>
 #include <ctime>
+#include <functional>
 #include <optional>
 
 // Why a file was not replaced. Up to NoTemporary nothing was begun; NoRoom
-// too leaves everything as it was; the last two stopped during the write.
+// too leaves everything as it was; WriteFailed and RenameFailed stopped
+// during the write; Vetoed left the target as it was.
 enum class TWriteFault {
     None,
     BadName,         // empty, a NUL inside, or ending in "/"
@@ -20,6 +22,7 @@ enum class TWriteFault {
     NoRoom,          // the disk or the file-size limit has no room for it
     WriteFailed,     // writing, setting the attributes or flushing to disk
     RenameFailed,
+    Vetoed,          // the caller's last look at the target said no
 };
 
 struct TFileTimes {
@@ -66,5 +69,10 @@ struct TWriteAttributes {
 // A target that is a symbolic link is written through, the file it points to
 // replaced, unless attributes.Link asks for the link to be replaced instead.
 // A replaced file keeps its owner where the process may set it.
+//
+// mayReplace, when given, is asked at the last moment before the target
+// changes: right before the rename, or before an in-place rewrite reserves
+// its room. False leaves the target as it was and nothing beside it.
 TWriteFault ReplaceFileContent(const QString& target, QByteArrayView content,
-                               const TWriteAttributes& attributes = {});
+                               const TWriteAttributes& attributes = {},
+                               const std::function<bool()>& mayReplace = {});

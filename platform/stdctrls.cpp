@@ -40,7 +40,9 @@ void TEdit::UpdateToolTip() { setToolTip(TextFits() ? QString() : text()); }
 void TEdit::focusOutEvent(QFocusEvent* event) {
     QLineEdit::focusOutEvent(event);
     const Qt::FocusReason reason = event->reason();
-    if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason) emit OnExit();
+    if (reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason) return;
+    m_exitReason = reason;
+    emit OnExit();
 }
 
 void TEdit::resizeEvent(QResizeEvent* event) {

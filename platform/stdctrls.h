@@ -19,6 +19,8 @@ public:
     void SetText(const QString& text);
     // Whether the whole text fits the edit's text area.
     bool TextFits() const;
+    // Why the focus left the edit last: a click, the Tab key, a key of the window...
+    Qt::FocusReason ExitReason() const { return m_exitReason; }
 
 signals:
     void OnExit();
@@ -30,4 +32,6 @@ protected:
 
 private:
     void UpdateToolTip();
+
+    Qt::FocusReason m_exitReason = Qt::OtherFocusReason;
 };

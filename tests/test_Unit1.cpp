@@ -2,8 +2,11 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <QAccessible>
+#include <QApplication>
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -20,6 +23,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QUrl>
+#include <functional>
 #include <map>
 #include <memory>
 #include <tuple>
@@ -32,9 +36,21 @@
 #include "scriptedui.h"
 #include "testutil.h"
 
+// Run at each fsync of the program until it returns true: what the game
+// does on the computer while the editor writes.
+std::function<bool()> g_onSync;
+
+extern "C" int fsync(int fd) {
+    if (g_onSync && g_onSync()) g_onSync = nullptr;
+    return static_cast<int>(::syscall(SYS_fsync, fd));
+}
+
 namespace {
 
 const QString kWritten = QStringLiteral("データを書き換えました。");
+const QString kChanged = QStringLiteral("読み込んだ後にファイルが変更されています。上書きしますか？");
+const QString kNoBackUp =
+    QStringLiteral("バックアップを作成できませんでした。バックアップなしで書き込みますか？");
 
 struct Player {
     std::int32_t money, deposit, properties, shares, total, salary, attack, cards;
@@ -339,14 +355,16 @@ TEST_F(EditorTest, FailedStoreAtAWriteWritesNothing) {
 TEST_F(EditorTest, FailedSaveShowsItsTextAndKeepsTheImage) {
     Open(m_save);
     ASSERT_TRUE(QFile::remove(m_save));
-    ASSERT_TRUE(QDir().mkdir(m_save));  // a folder where the save was
+    ASSERT_TRUE(QDir().mkdir(m_save));  // a folder where the save was: no backup either
+    TestUi().Answers.push_back(IDYES);
     m_form->Button3->click();
     EXPECT_EQ(TestUi().Texts(),
-              QStringList({QStringLiteral("ﾌｧｲﾙ %1 を作成できません").arg(m_save)}));
+              QStringList({kNoBackUp, QStringLiteral("ﾌｧｲﾙ %1 を作成できません").arg(m_save)}));
     ASSERT_TRUE(QDir().rmdir(m_save));
     TestUi().Clear();
+    TestUi().Answers.push_back(IDYES);
     m_form->Button3->click();
-    EXPECT_EQ(TestUi().Texts(), QStringList({kWritten}));
+    EXPECT_EQ(TestUi().Texts(), QStringList({kNoBackUp, kWritten}));
     EXPECT_EQ(ReadAll(m_save), m_original);
 }
 
@@ -387,10 +405,11 @@ TEST_F(EditorTest, EndAsksFirstAndTheCloseBoxDoesNot) {
     ASSERT_EQ(TestUi().Messages.size(), 1u);
     EXPECT_EQ(TestUi().Messages[0].Text, QStringLiteral("作業を終了しますか？"));
     EXPECT_EQ(TestUi().Messages[0].Caption, QStringLiteral("書き換え"));
-    EXPECT_EQ(TestUi().Messages[0].Flags, unsigned{MB_YESNO | MB_ICONQUESTION});
+    EXPECT_EQ(TestUi().Messages[0].Flags, unsigned{MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON1});
+    EXPECT_EQ(TestUi().Messages[0].EscapeAnswer, IDNO);
     EXPECT_TRUE(m_form->isVisible());
 
-    TestUi().Answers.push_back(IDYES);
+    TestUi().Answers.push_back(ScriptedUi::kReturn);  // Yes
     m_form->Button6->click();
     EXPECT_FALSE(m_form->isVisible());
 
@@ -503,13 +522,15 @@ TEST_P(ChangedOnDisk, WriteAsksAndNoWritesNothing) {
     const QByteArray theirs = ChangeSave(GetParam().Kind);
     TestUi().Clear();
 
-    TestUi().Answers.push_back(IDNO);
+    // Return and Escape answer No.
+    TestUi().Answers = {ScriptedUi::kReturn, ScriptedUi::kEscape};
     m_form->Button3->click();
-    ASSERT_EQ(TestUi().Messages.size(), 1u);
-    EXPECT_EQ(TestUi().Messages[0].Text,
-              QStringLiteral("読み込んだ後にファイルが変更されています。上書きしますか？"));
+    m_form->Button3->click();
+    ASSERT_EQ(TestUi().Messages.size(), 2u);
+    EXPECT_EQ(TestUi().Messages[0].Text, kChanged);
     EXPECT_EQ(TestUi().Messages[0].Caption, QStringLiteral("書き換え"));
-    EXPECT_EQ(TestUi().Messages[0].Flags, unsigned{MB_YESNO | MB_ICONWARNING});
+    EXPECT_EQ(TestUi().Messages[0].Flags, unsigned{MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2});
+    EXPECT_EQ(TestUi().Messages[0].EscapeAnswer, IDNO);
     EXPECT_EQ(ReadAll(m_save), theirs);
     EXPECT_FALSE(QFile::exists(m_backup)) << "No makes no backup either";
 
@@ -517,10 +538,7 @@ TEST_P(ChangedOnDisk, WriteAsksAndNoWritesNothing) {
     TestUi().Clear();
     TestUi().Answers.push_back(IDYES);
     m_form->Button3->click();
-    EXPECT_EQ(
-        TestUi().Texts(),
-        QStringList({QStringLiteral("読み込んだ後にファイルが変更されています。上書きしますか？"),
-                     kWritten}));
+    EXPECT_EQ(TestUi().Texts(), QStringList({kChanged, kWritten}));
     EXPECT_EQ(ReadAll(m_backup), theirs);
     QByteArray ours = m_original;
     Put(ours, 128 + 12, 777, 4);
@@ -538,6 +556,151 @@ INSTANTIATE_TEST_SUITE_P(Table, ChangedOnDisk,
                                            ChangeCase{"Touched", Change::Touched},
                                            ChangeCase{"SameSizeAndTime", Change::SameSizeAndTime}),
                          [](const auto& info) { return std::string(info.param.Name); });
+
+// A figure refused by the check of the edit being left stops the press that
+// left it, key or click: nothing is backed up or written, and the user sees
+// what the edit now holds. A press made after that writes it.
+struct RefusedCase {
+    const char* Name;
+    bool Key;  // Ctrl+S, else a click on the write button
+    int Edit;  // 1-based
+    const char* Text;
+    const char* Message;
+    const char* Shown;
+};
+
+void PrintTo(const RefusedCase& c, std::ostream* os) { *os << c.Name; }
+
+class RefusedFigure : public EditorTest, public ::testing::WithParamInterface<RefusedCase> {};
+
+TEST_P(RefusedFigure, StopsThePressThatLeftItsEdit) {
+    const RefusedCase& c = GetParam();
+    TForm1& f = *m_form;
+    Open(m_save);
+    TEdit* const edits[] = {f.Edit1, f.Edit2, f.Edit3, f.Edit4, f.Edit5, f.Edit6, f.Edit7};
+    TEdit* edit = edits[c.Edit - 1];
+    const auto press = [&] {
+        if (c.Key)
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_S, Qt::ControlModifier);
+        else
+            QTest::mouseClick(f.Button3, Qt::LeftButton);
+    };
+    Type(edit, QString::fromUtf8(c.Text));
+    TestUi().Clear();
+    press();
+    EXPECT_EQ(TestUi().Texts(), QStringList({QString::fromUtf8(c.Message)}));
+    EXPECT_EQ(edit->text(), QString::fromUtf8(c.Shown));
+    EXPECT_EQ(ReadAll(m_save), m_original);
+    EXPECT_FALSE(QFile::exists(m_backup));
+    EXPECT_FALSE(f.Button3->isDown());
+
+    if (QString::fromUtf8(c.Shown) != QStringLiteral("0")) return;
+    TestUi().Clear();
+    press();
+    EXPECT_EQ(TestUi().Texts(), QStringList({kWritten}));
+    QByteArray expected = m_original;
+    Put(expected, 128 + (c.Edit == 1 ? 12 : 48), 0, c.Edit == 1 ? 4 : 1);
+    EXPECT_EQ(ReadAll(m_save), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, RefusedFigure,
+    ::testing::Values(RefusedCase{"KeyOutOfRange", true, 1, "1234567",
+                                  "値が無効です。有効値は（0～999999）です。", "0"},
+                      RefusedCase{"ClickOutOfRange", false, 7, "256",
+                                  "値が無効です。有効値は（0～255）です。", "0"},
+                      RefusedCase{"KeyNotANumber", true, 4, "12a", "'12a' は整数ではありません.",
+                                  "12a"},
+                      RefusedCase{"ClickNotANumber", false, 1, "abc",
+                                  "'abc' は整数ではありません.", "abc"}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
+// Only the write stops: a tab change stores the 0 and moves on as ever, and
+// クリアー shows the image again.
+TEST_F(EditorTest, ARefusedFigureLetsATabChangeAndClearGoOn) {
+    TForm1& f = *m_form;
+    Open(m_save);
+    Type(f.Edit1, "1234567");
+    PickTab(1);
+    EXPECT_EQ(TestUi().Texts(), QStringList({"値が無効です。有効値は（0～999999）です。"}));
+    EXPECT_EQ(f.CurrentPlayer(), 1);
+    PickTab(0);
+    EXPECT_EQ(f.Edit1->text(), QStringLiteral("0"));
+
+    Type(f.Edit2, "-1");
+    TestUi().Clear();
+    QTest::mouseClick(f.Button2, Qt::LeftButton);
+    EXPECT_EQ(TestUi().Texts(), QStringList({"値が無効です。有効値は（0～999999）です。"}));
+    EXPECT_EQ(f.Edit2->text(), QStringLiteral("50000"));
+}
+
+// A backup that cannot be made is asked about: No (Return and Escape too)
+// writes nothing, Yes writes without it. The question about a save changed
+// on disk comes first.
+TEST_F(EditorTest, AFailedBackUpAsksFirst) {
+    ASSERT_TRUE(QDir().mkdir(m_backup));  // a folder in the backup's way
+    Open(m_save);
+    Type(m_form->Edit1, "777");
+    TestUi().Clear();
+    TestUi().Answers = {ScriptedUi::kReturn, ScriptedUi::kEscape, IDNO};
+    for (int i = 0; i < 3; ++i) m_form->Button3->click();
+    EXPECT_EQ(TestUi().Texts(), QStringList({kNoBackUp, kNoBackUp, kNoBackUp}));
+    EXPECT_EQ(TestUi().Messages[0].Caption, QStringLiteral("書き換え"));
+    EXPECT_EQ(TestUi().Messages[0].Flags, unsigned{MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2});
+    EXPECT_EQ(TestUi().Messages[0].EscapeAnswer, IDNO);
+    EXPECT_EQ(ReadAll(m_save), m_original);
+
+    TestUi().Clear();
+    TestUi().Answers = {IDYES};
+    m_form->Button3->click();
+    EXPECT_EQ(TestUi().Texts(), QStringList({kNoBackUp, kWritten}));
+    QByteArray ours = m_original;
+    Put(ours, 128 + 12, 777, 4);
+    EXPECT_EQ(ReadAll(m_save), ours);
+
+    const QByteArray theirs = MakeSave({kP3, kP2, kP1, kP0});
+    WriteAll(m_save, theirs);
+    TestUi().Clear();
+    TestUi().Answers = {IDYES, IDNO};
+    m_form->Button3->click();
+    EXPECT_EQ(TestUi().Texts(), QStringList({kChanged, kNoBackUp}));
+    EXPECT_EQ(ReadAll(m_save), theirs);
+}
+
+// The game saves while the editor writes, after the backup and before the
+// new save takes the file's name: its save stays, and the question comes.
+TEST_F(EditorTest, AGameSaveDuringTheWriteIsKeptAndAskedAbout) {
+    Open(m_save);
+    Type(m_form->Edit1, "777");
+    const QByteArray theirs = MakeSave({kP3, kP2, kP1, kP0});
+    g_onSync = [&] {
+        if (ReadAll(m_backup) != m_original) return false;  // not backed up yet
+        WriteAll(m_save, theirs);
+        return true;
+    };
+    TestUi().Clear();
+    TestUi().Answers = {ScriptedUi::kReturn};
+    m_form->Button3->click();
+    const bool gameSaved = !g_onSync;
+    g_onSync = nullptr;
+    ASSERT_TRUE(gameSaved);
+    EXPECT_EQ(TestUi().Texts(), QStringList({kChanged}));
+    EXPECT_EQ(TestUi().Messages[0].Flags, unsigned{MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2});
+    EXPECT_EQ(ReadAll(m_save), theirs);
+    EXPECT_EQ(ReadAll(m_backup), m_original);  // made before the game saved
+    EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::Files | QDir::Hidden),
+              QStringList({"robna01.BAK", "robna01.dat"}));
+
+    // Yes: the game's save is backed up and the editor's goes over it.
+    TestUi().Clear();
+    TestUi().Answers = {IDYES};
+    m_form->Button3->click();
+    EXPECT_EQ(TestUi().Texts(), QStringList({kChanged, kWritten}));
+    EXPECT_EQ(ReadAll(m_backup), theirs);
+    QByteArray ours = m_original;
+    Put(ours, 128 + 12, 777, 4);
+    EXPECT_EQ(ReadAll(m_save), ours);
+}
 
 // ---- On real desktops -------------------------------------------------------
 
@@ -813,13 +976,13 @@ TEST_F(EditorTest, KeysOpenWriteHelpAndClose) {
     ASSERT_EQ(TestUi().OpenRequests.size(), 1u);
     EXPECT_EQ(StatusText(), m_save);
 
-    // The edit being left is checked first, as a click on the button would have it.
-    Type(f.Edit4, "70000");
+    // The edit being left is checked first, as a click on the button would have
+    // it; the write follows the check that passes.
+    Type(f.Edit4, "7000");
     QTest::keyClick(f.Edit4, Qt::Key_S, Qt::ControlModifier);
-    EXPECT_EQ(TestUi().Texts(),
-              QStringList({QStringLiteral("値が無効です。有効値は（0～9999）です。"), kWritten}));
+    EXPECT_EQ(TestUi().Texts(), QStringList({kWritten}));
     QByteArray expected = m_original;
-    Put(expected, 128 + 20, 0, 2);
+    Put(expected, 128 + 20, 7000, 2);
     EXPECT_EQ(ReadAll(m_save), expected);
 
     // F1 does what the help button does, whatever that finds.

@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFontInfo>
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
@@ -11,6 +12,7 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QTreeView>
 
 #include "platform/forms.h"
@@ -115,6 +117,44 @@ TEST_F(FormsTest, MessageBoxesCarryTheTitle) {
     EXPECT_EQ(TestUi().Messages[0].Flags, unsigned{MB_OK});
     EXPECT_EQ(TestUi().Messages[1].Caption, QStringLiteral("c"));
     EXPECT_EQ(TestUi().Messages[1].Flags, unsigned{MB_YESNO | MB_ICONQUESTION});
+}
+
+// The real box answers Return with its default button and Escape with its
+// escape answer, the keys going where a person's would: to the focus.
+TEST(QtMessageBox, ReturnAndEscapeGiveTheAnswersAsked) {
+    struct Case {
+        const char* Name;
+        unsigned Flags;
+        int Escape;
+        Qt::Key Key;
+        int Answer;
+    };
+    const Case cases[] = {
+        {"ReturnOnFirst", MB_YESNO | MB_ICONQUESTION, IDNO, Qt::Key_Return, IDYES},
+        {"ReturnOnSecond", MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2, IDNO, Qt::Key_Return, IDNO},
+        {"EnterOnSecond", MB_YESNO | MB_DEFBUTTON2, IDNO, Qt::Key_Enter, IDNO},
+        {"EscapeNo", MB_YESNO, IDNO, Qt::Key_Escape, IDNO},
+        {"EscapeYes", MB_YESNO | MB_DEFBUTTON2, IDYES, Qt::Key_Escape, IDYES},
+        {"EscapeOnOk", MB_OK, IDNO, Qt::Key_Escape, IDOK},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        QString focused;
+        QTimer::singleShot(0, [&] {
+            QWidget* box = QApplication::activeModalWidget();
+            ASSERT_NE(box, nullptr);
+            ASSERT_TRUE(QTest::qWaitForWindowActive(box));
+            QWidget* focus = QApplication::focusWidget();
+            if (auto* button = qobject_cast<QPushButton*>(focus)) focused = button->text();
+            QTest::keyClick(focus ? focus : box, c.Key);
+        });
+        EXPECT_EQ(TQtUserInterface().MessageBox(nullptr, TMessageRequest{"q", "c", c.Flags, c.Escape}),
+                  c.Answer);
+        if (c.Key != Qt::Key_Escape) {
+            EXPECT_EQ(focused, c.Answer == IDYES ? QStringLiteral("はい(&Y)")
+                                                 : QStringLiteral("いいえ(&N)"));
+        }
+    }
 }
 
 TEST_F(FormsTest, GuardShowsTheFailureAndTheProgramGoesOn) {

@@ -10,6 +10,8 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <climits>
+#include <functional>
+#include <string>
 #include <vector>
 
 #include "components/qelfileio.h"
@@ -357,4 +359,73 @@ TEST_F(FileDumpTest, TellsAFileChangedSinceItWasLoadedOrSaved) {
     WriteAll(Path("other.dat"), m_dump.Image());
     m_dump.SetFileName(Path("other.dat"));
     EXPECT_TRUE(m_dump.FileChangedOnDisk());
+}
+
+// A save that replaces the file only while it is still the one seen: every
+// change since (bytes, time, another file at the name, a new file where none
+// was) leaves the file alone and says so.
+TEST_F(FileDumpTest, SavesOnlyOverTheFileItSaw) {
+    const QString save = Path("save.dat");
+    const QByteArray file = QFile::encodeName(save);
+    struct Case {
+        const char* Name;
+        std::function<void()> Change;  // what happens after the look
+    };
+    const auto keepTimes = [&](const std::function<void()>& change) {
+        struct stat st {};
+        ASSERT_EQ(::stat(file.constData(), &st), 0);
+        const struct timespec times[2] = {st.st_atim, st.st_mtim};
+        change();
+        ASSERT_EQ(::utimensat(AT_FDCWD, file.constData(), times, 0), 0);
+    };
+    const Case cases[] = {
+        {"Nothing", [] {}},
+        {"SameSizeAndTime", [&] { keepTimes([&] { WriteAll(save, Pattern(299) + "x"); }); }},
+        {"Touched",
+         [&] {
+             const struct timespec later[2] = {{UTIME_OMIT, UTIME_OMIT}, {1, 0}};
+             ASSERT_EQ(::utimensat(AT_FDCWD, file.constData(), later, 0), 0);
+         }},
+        {"AnotherFileAlike",
+         [&] {
+             keepTimes([&] {
+                 const QString copy = Path("copy.dat");
+                 ASSERT_TRUE(QFile::copy(save, copy));
+                 ASSERT_EQ(::rename(QFile::encodeName(copy).constData(), file.constData()), 0);
+             });
+         }},
+        {"Removed", [&] { ASSERT_TRUE(QFile::remove(save)); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        WriteAll(save, Pattern(300));
+        m_dump.SetFileName(save);
+        ASSERT_TRUE(m_dump.LoadFile());
+        m_dump.SetByte(7, 0);
+        m_dump.SetErrMsg(QStringLiteral("earlier"));
+        TQelFileDump::TDiskFile seen;
+        EXPECT_FALSE(m_dump.FileChangedOnDisk(&seen));
+        c.Change();
+        const QByteArray theirs = ReadAll(save);
+        const bool changed = std::string(c.Name) != "Nothing";
+        EXPECT_EQ(m_dump.SaveFileIfUnchanged(seen),
+                  changed ? TQelFileDump::TSaveResult::ChangedMeanwhile
+                          : TQelFileDump::TSaveResult::Saved);
+        EXPECT_EQ(ReadAll(save), changed ? theirs : m_dump.Image());
+        EXPECT_EQ(QFile::exists(save), std::string(c.Name) != "Removed");
+        EXPECT_EQ(m_dump.ErrMsg(), QStringLiteral("earlier"));
+        EXPECT_EQ(Entries(), QFile::exists(save) ? QStringList({"save.dat"}) : QStringList());
+    }
+
+    // No file when seen and none now: the save makes it.
+    TQelFileDump::TDiskFile none;
+    EXPECT_FALSE(m_dump.FileChangedOnDisk(&none));
+    EXPECT_EQ(none.Size, -1);
+    EXPECT_EQ(m_dump.SaveFileIfUnchanged(none), TQelFileDump::TSaveResult::Saved);
+    EXPECT_EQ(ReadAll(save), m_dump.Image());
+    // A file put there meanwhile is kept.
+    ASSERT_TRUE(QFile::remove(save));
+    WriteAll(save, "the game's");
+    EXPECT_EQ(m_dump.SaveFileIfUnchanged(none), TQelFileDump::TSaveResult::ChangedMeanwhile);
+    EXPECT_EQ(ReadAll(save), "the game's");
 }

@@ -165,6 +165,40 @@ TEST_F(SafeWrite, ClosedFolderWithoutTheFileMakesNothing) {
     EXPECT_EQ(Entries(), QStringList({"save.dat"}));
 }
 
+// The caller's last look before the target changes: asked once, while the
+// target is still whole and the new content is ready; no leaves the target
+// and its folder as they were, in an open folder and in a closed one.
+TEST_F(SafeWrite, ALastLookCanStopTheReplacement) {
+    for (const bool closed : {false, true}) {
+        SCOPED_TRACE(closed ? "closed folder" : "open folder");
+        if (closed) {
+            MakeClosedFolder(Pattern(3000));
+        } else {
+            WriteAll(P("save.dat"), Pattern(3000));
+            GiveToOrdinaryUser({m_root.path(), P("save.dat")});
+        }
+        const auto write = [&](bool answer) {
+            return RunAsOrdinaryUser([&] {
+                int asked = 0;
+                const TWriteFault fault =
+                    ReplaceFileContent(P("save.dat"), Pattern(5000), {}, [&] {
+                        // Only the old content is there to look at.
+                        if (ReadAll(P("save.dat")) != Pattern(3000)) return false;
+                        ++asked;
+                        return answer;
+                    });
+                return asked == 1 ? int(fault) : 100 + asked;
+            });
+        };
+        EXPECT_EQ(write(false), int(TWriteFault::Vetoed));
+        EXPECT_EQ(ReadAll(P("save.dat")), Pattern(3000));
+        EXPECT_EQ(Entries(), QStringList({"save.dat"}));
+        EXPECT_EQ(write(true), int(TWriteFault::None));
+        EXPECT_EQ(ReadAll(P("save.dat")), Pattern(5000));
+        ::chmod(E(m_root.path()).constData(), 0755);
+    }
+}
+
 TEST_F(SafeWrite, InPlaceRewritePastTheFileSizeLimitChangesNothing) {
     MakeClosedFolder(Pattern(2000));
     EXPECT_EQ(RunAsOrdinaryUser([&] {

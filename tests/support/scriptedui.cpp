@@ -4,9 +4,13 @@
 
 int ScriptedUi::MessageBox(QWidget*, const TMessageRequest& request) {
     Messages.push_back(request);
+    if (WhileShown) WhileShown(Messages.size() - 1);
     if (!Answers.empty()) {
         const int answer = Answers.front();
         Answers.pop_front();
+        const bool ok = (request.Flags & MB_BUTTONMASK) == MB_OK;
+        if (answer == kReturn) return request.DefaultAnswer();
+        if (answer == kEscape) return ok ? IDOK : request.EscapeAnswer;
         return answer;
     }
     if ((request.Flags & MB_BUTTONMASK) == MB_OK) return IDOK;

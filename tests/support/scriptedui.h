@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringList>
 #include <deque>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -23,9 +24,18 @@ public:
     bool ShowHelp(const QString& helpFile, int context) override;
     void ShowHelpText(QWidget* parent, const QString& htmlFile, int context) override;
 
-    // Queued answers, used in order. A message box without a queued answer
-    // gets IDOK for an OK box; a question without one fails the test.
+    // Keys that answer a box as it would answer them: Return gives its
+    // default answer, Escape its escape answer.
+    static constexpr int kReturn = -1;
+    static constexpr int kEscape = -2;
+
+    // Queued answers (IDYES, IDNO, kReturn, ...), used in order. A message box
+    // without a queued answer gets IDOK for an OK box; a question without one
+    // fails the test.
     std::deque<int> Answers;
+    // Run as each box is shown, before it is answered, with its index in
+    // Messages: what happens meanwhile on the computer.
+    std::function<void(size_t)> WhileShown;
     // Queued open-dialog results; nullopt is a cancel. Without one the dialog is cancelled.
     std::deque<std::optional<QString>> Files;
     bool HelpResult = true;
