@@ -113,9 +113,7 @@ protected:
         return {f.VqScrollBar1->Position(), f.VqScrollBar2->Position(), f.VqScrollBar3->Position(),
                 f.VqScrollBar4->Position(), f.VqScrollBar5->Position()};
     }
-    QString StatusText() const {
-        return StatusPanel()->Text();
-    }
+    QString StatusText() const { return StatusPanel()->Text(); }
     TStatusPanel* StatusPanel() const {
         return m_form->StatusBar1->findChild<TStatusPanel*>("StatusPanel1");
     }

@@ -180,7 +180,8 @@ TEST(Placement, ATextValueTravelsWithThePlacement) {
     const TPlacementText folder{QStringLiteral("LastFolder"), QStringLiteral(R"(C:\a "b")")};
     SaveWindowPlacement(closing, kUnit1, &folder);
     const QByteArray saved = ReadAll(fx.Store());
-    EXPECT_TRUE(saved.endsWith("\"Height\"=dword:00000004\n\"LastFolder\"=\"C:\\\\a \\\"b\\\"\"\n\n"))
+    EXPECT_TRUE(
+        saved.endsWith("\"Height\"=dword:00000004\n\"LastFolder\"=\"C:\\\\a \\\"b\\\"\"\n\n"))
         << saved.toStdString();
 
     TPlacementText read{QStringLiteral("LastFolder"), {}};
