@@ -1,5 +1,7 @@
 #include <QApplication>
 #include <QDir>
+#include <QFileInfo>
+#include <QStringList>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -30,7 +32,7 @@ bool HasDisplay(int argc, char** argv) {
 }
 
 // --help and --version answer and end the program before any window, or
-// display, is needed. Every other argument is left to Qt, or ignored.
+// display, is needed. Every other argument is left to Qt, or to SaveToOpen.
 bool AnsweredOnTheCommandLine(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--version") == 0) {
@@ -39,9 +41,10 @@ bool AnsweredOnTheCommandLine(int argc, char** argv) {
         }
         if (std::strcmp(argv[i], "--help") == 0) {
             std::printf(
-                "Usage: robna_e [Qt options]\n"
+                "Usage: robna_e [Qt options] [FILE]\n"
                 "Edits the players' figures in a save file of the board game.\n"
-                "The program opens its window; the save file is chosen there.\n"
+                "The program opens its window with FILE, a save file, open; without\n"
+                "FILE the save file is chosen there.\n"
                 "\n"
                 "  --help       show this text and exit\n"
                 "  --version    show the version and exit\n"
@@ -53,6 +56,23 @@ bool AnsweredOnTheCommandLine(int argc, char** argv) {
         }
     }
     return false;
+}
+
+// The save named on the command line, once Qt has taken its own options:
+// the first argument that is not an option, or any after "--". Other
+// options are ignored. Relative to the current folder, and made absolute,
+// as the open dialog gives a name.
+QString SaveToOpen(const QStringList& args) {
+    bool options = true;
+    for (qsizetype i = 1; i < args.size(); ++i) {
+        const QString& arg = args[i];
+        if (options && arg == QLatin1String("--")) {
+            options = false;
+        } else if (!options || !arg.startsWith(u'-')) {
+            return QFileInfo(arg).absoluteFilePath();
+        }
+    }
+    return {};
 }
 
 }  // namespace
@@ -90,6 +110,8 @@ int main(int argc, char** argv) {
         TForm1 form;
         Application().SetMainForm(&form);
         form.show();
+        const QString save = SaveToOpen(QCoreApplication::arguments());
+        if (!save.isEmpty()) form.OpenChosen(save);
         QApplication::exec();
         Application().SetMainForm(nullptr);
     } catch (const Exception& e) {

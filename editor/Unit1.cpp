@@ -2,10 +2,13 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QFileInfo>
 #include <QMimeData>
 #include <QShortcut>
+#include <QTabBar>
 #include <QTimer>
 #include <QUrl>
 #include <utility>
@@ -16,6 +19,13 @@
 #include "platform/sysutils.h"
 
 const QString TForm1::kPlacementKey = QStringLiteral("SOFTWARE\\QEL\\ROBNA_E\\UNIT1");
+
+const std::array<TForm1::TPlayerKey, 4> TForm1::kPlayerKeys = {{
+    {QKeySequence(Qt::CTRL | Qt::Key_Tab), +1},
+    {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Tab), -1},
+    {QKeySequence(Qt::CTRL | Qt::Key_PageDown), +1},
+    {QKeySequence(Qt::CTRL | Qt::Key_PageUp), -1},
+}};
 
 namespace {
 
@@ -59,7 +69,7 @@ TForm1::TForm1(QWidget* parent)
     OpenDialog1.FilterName = QStringLiteral("セーブデータ（robna*.dat）");
     OpenDialog1.Pattern = QStringLiteral("robna*.dat");
 
-    auto* status = new QLabel(StatusBar1);
+    auto* status = new TStatusPanel(StatusBar1);
     status->setObjectName(QStringLiteral("StatusPanel1"));
     // One panel of 500 pixels; a narrower window cuts it off rather than
     // growing to hold it.
@@ -113,6 +123,10 @@ TForm1::TForm1(QWidget* parent)
     BindKey(QKeySequence::HelpContents, Button4);
     // The desktop's key for closing a window: like the close box, no question.
     connect(new QShortcut(QKeySequence::Close, this), &QShortcut::activated, this, &QWidget::close);
+    for (const TPlayerKey& key : kPlayerKeys) {
+        connect(new QShortcut(key.Keys, this), &QShortcut::activated, this,
+                [this, step = key.Step] { StepPlayer(step); });
+    }
 
     setAcceptDrops(true);
     UpdateNoteColors();
@@ -123,7 +137,7 @@ TForm1::TForm1(QWidget* parent)
 TForm1::~TForm1() = default;
 
 void TForm1::FormCreate(TObject*) {
-    RestoreWindowPlacement(m_placement, kPlacementKey);
+    RestoreWindowPlacement(m_placement, kPlacementKey, &m_lastFolder);
     TabControl1->hide();
     Panel1->hide();
     Button2->setEnabled(false);
@@ -135,7 +149,7 @@ void TForm1::FormCreate(TObject*) {
     m_currentPlayer = 0;
 }
 
-void TForm1::FormClose(TObject*) { SaveWindowPlacement(m_placement, kPlacementKey); }
+void TForm1::FormClose(TObject*) { SaveWindowPlacement(m_placement, kPlacementKey, &m_lastFolder); }
 
 void TForm1::closeEvent(QCloseEvent* event) {
     GuardedCall([this] { FormClose(this); });
@@ -176,6 +190,18 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
     return QMainWindow::eventFilter(watched, event);
 }
 
+void TForm1::StepPlayer(int step) {
+    QTabBar* bar = TabControl1->TabBar();
+    if (!TabControl1->isVisible() || !bar->isEnabled() || bar->count() == 0) return;
+    // The tab strip takes the focus first, as it does for a click, so that
+    // the edit being left runs its check before the figures are stored.
+    bar->setFocus(Qt::ShortcutFocusReason);
+    const int count = bar->count();
+    // A person's pick: the strip raises its change event, and the change
+    // handler stores, or refuses, as for a click.
+    bar->setCurrentIndex(((TabControl1->TabIndex() + step) % count + count) % count);
+}
+
 void TForm1::UpdateNoteColors() {
     const QPalette window = palette();
     const auto paint = [&window](QLabel* label, const QColor& designed) {
@@ -202,6 +228,10 @@ void TForm1::dropEvent(QDropEvent* event) {
     event->acceptProposedAction();
     // Opened once the drop is over, so that a message box about the file
     // does not hold up the program it was dragged from.
+    OpenChosen(name);
+}
+
+void TForm1::OpenChosen(const QString& name) {
     QTimer::singleShot(0, this, [this, name] {
         OpenDialog1.FileName = name;  // as the dialog would have left it
         GuardedCall([&] { OpenSave(name); });
@@ -243,6 +273,7 @@ void TForm1::TabControl1Change(TObject*) {
 
 void TForm1::Button1Click(TObject*) {
     OpenDialog1.FileName.clear();
+    OpenDialog1.InitialDir = m_lastFolder.Value;
     if (!OpenDialog1.Execute(this)) return;  // a cancel changes nothing
     OpenSave(OpenDialog1.FileName);
 }
@@ -256,7 +287,8 @@ void TForm1::OpenSave(const QString& name) {
         Application().ShowMessage(QelFileDump1->ErrMsg());
         return;
     }
-    m_statusPanel->setText(name);
+    m_statusPanel->SetText(name);
+    m_lastFolder.Value = QDir::toNativeSeparators(QFileInfo(name).absolutePath());
     TabControl1->show();
     Panel1->show();
     Button2->setEnabled(true);

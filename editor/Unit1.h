@@ -10,6 +10,7 @@
 #include "editor/placement.h"
 #include "editor/playerblock.h"
 #include "platform/dialogs.h"
+#include "platform/stdctrls.h"
 #include "ui_Unit1.h"
 
 // The editor window: open a save, pick a player, change the figures, write
@@ -49,7 +50,20 @@ public:
     void VqScrollBar4Change(TObject* Sender);
     void VqScrollBar5Change(TObject* Sender);
 
+    // Opens a save named elsewhere than in the open dialog (on the command
+    // line, by a drop) as if it had been chosen there, once the event loop
+    // runs, so that a message about it has the window to stand on.
+    void OpenChosen(const QString& name);
+
     static const QString kPlacementKey;
+
+    // The keys that pick the next (+1) or the previous (-1) player, as a tab
+    // widget has them; they wrap around at either end.
+    struct TPlayerKey {
+        QKeySequence Keys;
+        int Step;
+    };
+    static const std::array<TPlayerKey, 4> kPlayerKeys;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -64,6 +78,8 @@ private:
     void OpenSave(const QString& name);
     // A key that presses a button.
     void BindKey(QKeySequence::StandardKey key, QPushButton* button);
+    // Picks the player `step` tabs on, as a click on that tab would.
+    void StepPlayer(int step);
     // The note panel's colours, readable on the window's palette.
     void UpdateNoteColors();
     // The range check of an edit being left, against its figure's limit.
@@ -79,11 +95,13 @@ private:
     std::array<TEdit*, kFigureCount> m_edits{};
     std::array<TVqScrollBar*, 5> m_bars{};
     TFormPlacement m_placement;
+    // The folder of the last save opened, kept with the placement.
+    TPlacementText m_lastFolder{QStringLiteral("LastFolder"), {}};
     int m_currentPlayer = 0;
     // While ShowPlayer moves the scroll bars, they leave the edits alone.
     bool m_showing = false;
     // A click or key was taking the focus to the write button when the edit
     // being left refused its text: that press does nothing.
     bool m_pressRefused = false;
-    QLabel* m_statusPanel = nullptr;
+    TStatusPanel* m_statusPanel = nullptr;
 };

@@ -9,7 +9,8 @@
 
 #include "platform/registry.h"
 
-void RestoreWindowPlacement(TPlacementWindow& window, const QString& keyPath) {
+void RestoreWindowPlacement(TPlacementWindow& window, const QString& keyPath,
+                            TPlacementText* text) {
     TRegistry reg;
     reg.SetRootKey(HKEY_LOCAL_MACHINE);
     reg.OpenKey(keyPath, false);
@@ -24,10 +25,18 @@ void RestoreWindowPlacement(TPlacementWindow& window, const QString& keyPath) {
     } catch (const std::exception&) {
         // A missing or unusable placement is no reason to bother the user.
     }
+    if (text) {
+        try {
+            text->Value = reg.ReadString(text->Name);
+        } catch (const std::exception&) {
+            text->Value.clear();
+        }
+    }
     reg.CloseKey();
 }
 
-void SaveWindowPlacement(TPlacementWindow& window, const QString& keyPath) {
+void SaveWindowPlacement(TPlacementWindow& window, const QString& keyPath,
+                         const TPlacementText* text) {
     TRegistry reg;
     reg.SetRootKey(HKEY_LOCAL_MACHINE);
     reg.OpenKey(keyPath, true);
@@ -36,6 +45,7 @@ void SaveWindowPlacement(TPlacementWindow& window, const QString& keyPath) {
         reg.WriteInteger(QStringLiteral("Left"), window.Left());
         reg.WriteInteger(QStringLiteral("Width"), window.Width());
         reg.WriteInteger(QStringLiteral("Height"), window.Height());
+        if (text && !text->Value.isEmpty()) reg.WriteString(text->Name, text->Value);
     } catch (const std::exception&) {
         // A placement that cannot be stored must never keep a window open.
     }

@@ -32,13 +32,24 @@ public:
     virtual void SetPosition(TPosition v) = 0;
 };
 
+// A text value that a window keeps in its key beside its placement (the
+// editor's last folder), read with the restore and written with the save.
+struct TPlacementText {
+    QString Name;
+    QString Value;  // empty: none was stored, or there is none to store
+};
+
 // Reads Top, Left, Width and Height from the key under HKEY_LOCAL_MACHINE,
 // applying each right after its read; switches Position to poDesigned only
-// when all four were read. Every failure is silent.
-void RestoreWindowPlacement(TPlacementWindow& window, const QString& keyPath);
-// Writes Top, Left, Width and Height to the key, creating it when missing.
-// Every failure is silent.
-void SaveWindowPlacement(TPlacementWindow& window, const QString& keyPath);
+// when all four were read. Then reads `text`, if given, whatever became of
+// the placement; it stays empty when missing or not a text. Every failure
+// is silent.
+void RestoreWindowPlacement(TPlacementWindow& window, const QString& keyPath,
+                            TPlacementText* text = nullptr);
+// Writes Top, Left, Width and Height to the key, creating it when missing,
+// and then `text` when it has a value. Every failure is silent.
+void SaveWindowPlacement(TPlacementWindow& window, const QString& keyPath,
+                         const TPlacementText* text = nullptr);
 
 // Gives a top-level Qt window those properties. Top/Left are the outer
 // position of its frame, Width/Height its outer size including the frame.

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QEventLoop>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFileSystemModel>
 #include <QIdentityProxyModel>
 #include <QLocale>
@@ -110,6 +111,8 @@ std::unique_ptr<QFileDialog> TQtUserInterface::MakeOpenDialog(QWidget* parent,
     // The filter is listed by its name alone; the pattern in brackets is what Qt matches.
     dialog->setOption(QFileDialog::HideNameFilterDetails, true);
     dialog->setNameFilter(QStringLiteral("%1 (%2)").arg(request.FilterName, request.Pattern));
+    if (!request.InitialDir.isEmpty() && QFileInfo(request.InitialDir).isDir())
+        dialog->setDirectory(request.InitialDir);
     if (!request.FileName.isEmpty()) dialog->selectFile(request.FileName);
     return dialog;
 }
@@ -171,7 +174,7 @@ void TQtUserInterface::ShowHelpText(QWidget* parent, const QString& htmlFile, in
 }
 
 bool TOpenDialog::Execute(QWidget* parent) {
-    TOpenFileRequest request{FilterName, Pattern, FileName};
+    TOpenFileRequest request{FilterName, Pattern, FileName, InitialDir};
     std::optional<QString> chosen = UserInterface().OpenFile(parent, request);
     if (!chosen) return false;
     FileName = *chosen;

@@ -40,7 +40,10 @@ struct TMessageRequest {
 struct TOpenFileRequest {
     QString FilterName;  // "セーブデータ（robna*.dat）"
     QString Pattern;     // "robna*.dat"
-    QString FileName;    // preset name, empty for none; the dialog starts in the current folder
+    QString FileName;    // preset name, empty for none
+    // The folder the dialog starts in; when empty or no longer a folder, the
+    // current folder.
+    QString InitialDir;
 };
 
 // Everything that asks the person at the screen goes through this one seam,
@@ -86,6 +89,7 @@ public:
     QString FileName;
     QString FilterName;
     QString Pattern;
+    QString InitialDir;
     // True when a name was chosen; FileName then holds it. On cancel FileName is left as it was.
     bool Execute(QWidget* parent = nullptr);
 };

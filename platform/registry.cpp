@@ -131,6 +131,7 @@ struct Entry {
     QString name;
     ValueKind kind = ValueKind::Other;
     std::uint32_t dword = 0;
+    QString text;         // a text value's characters, escapes undone
     qsizetype first = 0;  // start of its first line
     qsizetype end = 0;    // end of its last line (hex values may go on over
                           // several), before the line end
@@ -168,6 +169,7 @@ bool ParseValue(const QString& s, Entry& e, bool& continues) {
         const QString quoted = data.toString();
         if (!ParseQuoted(quoted, p, text) || p != quoted.size()) return false;
         e.kind = ValueKind::Text;
+        e.text = std::move(text);
         return true;
     }
     if (data.startsWith(QLatin1String("hex"), Qt::CaseInsensitive)) {
@@ -300,6 +302,7 @@ struct TWrite {
     QString data;  // as written after the "="
     ValueKind kind;
     std::uint32_t dword;
+    QString text;  // a text value as given
 };
 
 // What one pass over the store tells about one key: whether it and its
@@ -795,40 +798,52 @@ bool TRegistry::CloseKey() {
     return key->Commit();
 }
 
-std::int32_t TRegistry::ReadInteger(const QString& name) {
+struct TRegistry::TValue {
+    ValueKind kind;
+    std::uint32_t dword;
+    QString text;
+};
+
+// The value as the open key holds it now: the last write to it, or else
+// what the file holds.
+TRegistry::TValue TRegistry::Value(const QString& name) const {
     if (!m_key) throw ERegistryException(QStringLiteral("レジストリキーが開かれていません"));
-    ValueKind kind = ValueKind::Other;
-    std::uint32_t value = 0;
     const auto& writes = m_key->writes;
     const auto written = std::find_if(writes.rbegin(), writes.rend(),
                                       [&](const TWrite& w) { return SameText(w.name, name); });
-    if (written != writes.rend()) {
-        kind = written->kind;
-        value = written->dword;
-    } else if (const Entry* e = m_key->text.Find(name)) {
-        kind = e->kind;
-        value = e->dword;
-    } else {
-        throw ERegistryException(QStringLiteral("値 '%1' がありません").arg(name));
-    }
-    if (kind != ValueKind::Dword)
+    if (written != writes.rend()) return {written->kind, written->dword, written->text};
+    if (const Entry* e = m_key->text.Find(name)) return {e->kind, e->dword, e->text};
+    throw ERegistryException(QStringLiteral("値 '%1' がありません").arg(name));
+}
+
+std::int32_t TRegistry::ReadInteger(const QString& name) {
+    const TValue v = Value(name);
+    if (v.kind != ValueKind::Dword)
         throw ERegistryException(QStringLiteral("値 '%1' は整数の値ではありません").arg(name));
-    return static_cast<std::int32_t>(value);
+    return static_cast<std::int32_t>(v.dword);
+}
+
+QString TRegistry::ReadString(const QString& name) {
+    TValue v = Value(name);
+    if (v.kind != ValueKind::Text)
+        throw ERegistryException(QStringLiteral("値 '%1' は文字列の値ではありません").arg(name));
+    return std::move(v.text);
 }
 
 void TRegistry::WriteInteger(const QString& name, std::int32_t value) {
     const auto bits = static_cast<std::uint32_t>(value);
-    WriteValue(name, QStringLiteral("dword:%1").arg(bits, 8, 16, QLatin1Char('0')), true, bits);
+    WriteValue(name, QStringLiteral("dword:%1").arg(bits, 8, 16, QLatin1Char('0')), true, bits,
+               {});
 }
 
 void TRegistry::WriteString(const QString& name, const QString& value) {
     if (value.contains(u'\n') || value.contains(u'\r'))
         throw ERegistryException(QStringLiteral("値 '%1' を書き込めません").arg(name));
-    WriteValue(name, Quoted(value), false, 0);
+    WriteValue(name, Quoted(value), false, 0, value);
 }
 
 void TRegistry::WriteValue(const QString& name, const QString& data, bool isDword,
-                           std::uint32_t dword) {
+                           std::uint32_t dword, const QString& plain) {
     if (!m_key) throw ERegistryException(QStringLiteral("レジストリキーが開かれていません"));
     // A new value needs a place in the file: the key's section, or a new one.
     const TKeyText& text = m_key->text;
@@ -836,5 +851,5 @@ void TRegistry::WriteValue(const QString& name, const QString& data, bool isDwor
         !(text.HasSection() || text.CanAddSection()))
         throw ERegistryException(QStringLiteral("値 '%1' を書き込めません").arg(name));
     m_key->writes.push_back(
-        {name, data, isDword ? ValueKind::Dword : ValueKind::Text, isDword ? dword : 0});
+        {name, data, isDword ? ValueKind::Dword : ValueKind::Text, isDword ? dword : 0, plain});
 }

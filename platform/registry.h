@@ -75,13 +75,21 @@ public:
     // Creates or replaces a 32-bit integer value. Throws ERegistryException
     // when no key is open or the store cannot hold the value.
     void WriteInteger(const QString& name, std::int32_t value);
-    // Creates or replaces a text value; the program itself stores only
-    // integers. Texts holding a line break cannot be stored and throw.
+    // The text value as stored, its escapes undone. Throws
+    // ERegistryException when no key is open, the value is missing or of
+    // another type (an integer is never converted).
+    QString ReadString(const QString& name);
+    // Creates or replaces a text value, written in the file's own encoding
+    // with backslashes and quotes escaped as an export has them. Texts
+    // holding a line break cannot be stored and throw.
     void WriteString(const QString& name, const QString& value);
 
 private:
     struct TOpenKey;
-    void WriteValue(const QString& name, const QString& data, bool isDword, std::uint32_t dword);
+    struct TValue;
+    TValue Value(const QString& name) const;
+    void WriteValue(const QString& name, const QString& data, bool isDword, std::uint32_t dword,
+                    const QString& plain);
 
     HKEY m_root = HKEY_CURRENT_USER;
     QString m_path;

@@ -55,3 +55,31 @@ void TEdit::changeEvent(QEvent* event) {
     if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
         UpdateToolTip();
 }
+
+TStatusPanel::TStatusPanel(QWidget* parent) : QLabel(parent) {
+    // A file name is shown as it is, never taken for markup.
+    setTextFormat(Qt::PlainText);
+}
+
+void TStatusPanel::SetText(const QString& text) {
+    m_text = text;
+    setToolTip(text);
+    setAccessibleName(text);
+    Elide();
+}
+
+void TStatusPanel::Elide() {
+    const int room = qMax(0, contentsRect().width() - 2 * margin());
+    const QString shown = fontMetrics().elidedText(m_text, Qt::ElideMiddle, room);
+    if (shown != text()) setText(shown);
+}
+
+void TStatusPanel::resizeEvent(QResizeEvent* event) {
+    QLabel::resizeEvent(event);
+    Elide();
+}
+
+void TStatusPanel::changeEvent(QEvent* event) {
+    QLabel::changeEvent(event);
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) Elide();
+}

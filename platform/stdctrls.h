@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QLabel>
 #include <QLineEdit>
 
 // A one-line edit that tells when the focus has left it for another control
@@ -34,4 +35,28 @@ private:
     void UpdateToolTip();
 
     Qt::FocusReason m_exitReason = Qt::OtherFocusReason;
+};
+
+// A status bar panel for a path: a text too wide for the panel is shortened
+// in its middle, so that its start and the file name at its end stay in
+// sight, and is shortened afresh whenever the panel's width or font changes.
+// The whole text is in the tool tip and is what a screen reader reads.
+class TStatusPanel : public QLabel {
+    Q_OBJECT
+
+public:
+    explicit TStatusPanel(QWidget* parent = nullptr);
+
+    // The whole text, however much of it is shown.
+    QString Text() const { return m_text; }
+    void SetText(const QString& text);
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    void Elide();
+
+    QString m_text;
 };

@@ -19,7 +19,7 @@ step() { echo "== $*"; }
 # The packaging and checking tools, beside what the build itself needs.
 "$top/scripts/deps.sh"
 "$top/scripts/deps.sh" dpkg-dev fakeroot file lintian desktop-file-utils appstream man-db \
-    xvfb openbox xdotool x11-utils
+    shared-mime-info xvfb openbox xdotool x11-utils
 
 work="$(mktemp -d)"
 xvfb_pid=""
@@ -64,6 +64,7 @@ dpkg-deb -x "$deb" "$work/tree"
 file -b "$work/tree/usr/bin/robna_e" | grep -q ", stripped" || fail "the program is not stripped"
 for f in usr/bin/robna_e usr/share/applications/robna_e.desktop \
     usr/share/metainfo/jp.robna.robna_e.metainfo.xml usr/share/robna_e/robna_e.html \
+    usr/share/mime/packages/robna_e.xml \
     usr/share/icons/hicolor/32x32/apps/robna_e.png usr/share/icons/hicolor/48x48/apps/robna_e.png \
     usr/share/icons/hicolor/64x64/apps/robna_e.png usr/share/icons/hicolor/128x128/apps/robna_e.png \
     usr/share/icons/hicolor/256x256/apps/robna_e.png usr/share/icons/hicolor/scalable/apps/robna_e.svg \
@@ -106,6 +107,13 @@ DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=900 install -y \
 
 step "validate the installed metadata"
 desktop-file-validate /usr/share/applications/robna_e.desktop
+# A file manager offers the editor for save files: the entry takes a file,
+# and shared-mime-info's trigger has put the save files' type in the database.
+grep -qx 'Exec=robna_e %f' /usr/share/applications/robna_e.desktop || fail "the desktop entry takes no file"
+grep -qx 'MimeType=application/x-robna-save;' /usr/share/applications/robna_e.desktop ||
+    fail "the desktop entry names no MIME type"
+grep -qxF 'application/x-robna-save:robna*.dat' <(sed 's/^[0-9]*://' /usr/share/mime/globs2) ||
+    fail "the MIME database does not know robna*.dat"
 appstreamcli validate --no-net /usr/share/metainfo/jp.robna.robna_e.metainfo.xml
 man -w robna_e >/dev/null || fail "man cannot find robna_e(1)"
 

@@ -129,8 +129,9 @@ protected:
         return {f.VqScrollBar1->Position(), f.VqScrollBar2->Position(), f.VqScrollBar3->Position(),
                 f.VqScrollBar4->Position(), f.VqScrollBar5->Position()};
     }
-    QString StatusText() const {
-        return m_form->StatusBar1->findChild<QLabel*>("StatusPanel1")->text();
+    QString StatusText() const { return StatusPanel()->Text(); }
+    TStatusPanel* StatusPanel() const {
+        return m_form->StatusBar1->findChild<TStatusPanel*>("StatusPanel1");
     }
 
     StoreFixture m_store;
@@ -340,6 +341,141 @@ TEST_F(EditorTest, FailedStoreAtATabChangeStaysWithThePlayer) {
     PickTab(0);
     EXPECT_EQ(Edits()[0], QStringLiteral("11"));
     EXPECT_EQ(Edits()[5], QStringLiteral("9"));
+}
+
+// The keys of a tab widget pick the players in turn, wrapping at the ends,
+// through the same change handler as a click: each change stores the figures
+// of the player being left.
+TEST_F(EditorTest, KeysPickTheNextAndThePreviousPlayer) {
+    TForm1& f = *m_form;
+    QTest::keyClick(&f, Qt::Key_Tab, Qt::ControlModifier);  // nothing open: nothing to pick
+    EXPECT_EQ(f.TabControl1->TabIndex(), 0);
+    Open(m_save);
+
+    struct Press {
+        Qt::Key key;
+        Qt::KeyboardModifiers mods;
+        int player;
+    };
+    // X sends Shift+Tab as Backtab; either way it goes back.
+    const Press presses[] = {
+        {Qt::Key_Tab, Qt::ControlModifier, 1},
+        {Qt::Key_PageDown, Qt::ControlModifier, 2},
+        {Qt::Key_Tab, Qt::ControlModifier, 3},
+        {Qt::Key_Tab, Qt::ControlModifier, 0},
+        {Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier, 3},
+        {Qt::Key_Tab, Qt::ControlModifier | Qt::ShiftModifier, 2},
+        {Qt::Key_PageUp, Qt::ControlModifier, 1},
+        {Qt::Key_PageUp, Qt::ControlModifier, 0},
+        {Qt::Key_PageUp, Qt::ControlModifier, 3},
+        {Qt::Key_PageDown, Qt::ControlModifier, 0},
+    };
+    const QStringList money = {"123456", "8800", "999999", "0"};
+    for (const Press& p : presses) {
+        SCOPED_TRACE(QKeySequence(p.key | p.mods).toString().toStdString());
+        QTest::keyClick(f.Edit2, p.key, p.mods);
+        EXPECT_EQ(f.TabControl1->TabIndex(), p.player);
+        EXPECT_EQ(f.CurrentPlayer(), p.player);
+        EXPECT_EQ(Edits()[0], money[p.player]);
+    }
+    EXPECT_TRUE(TestUi().Messages.empty());
+
+    // The edit being left is checked, and its figure stored, as at a click.
+    Type(f.Edit1, "1000000");
+    QTest::keyClick(f.Edit1, Qt::Key_Tab, Qt::ControlModifier);
+    EXPECT_EQ(TestUi().Texts(), QStringList({"値が無効です。有効値は（0～999999）です。"}));
+    EXPECT_EQ(f.CurrentPlayer(), 1);
+    QTest::keyClick(f.Edit1, Qt::Key_PageUp, Qt::ControlModifier);
+    EXPECT_EQ(Edits()[0], QStringLiteral("0"));
+
+    // A text that is no number stops the change, and the tab stays with it.
+    TestUi().Clear();
+    Type(f.Edit6, "x");
+    QTest::keyClick(f.Edit6, Qt::Key_PageDown, Qt::ControlModifier);
+    EXPECT_EQ(TestUi().Texts(),
+              QStringList({"'x' は整数ではありません.", "'x' は整数ではありません."}));
+    EXPECT_EQ(f.CurrentPlayer(), 0);
+    EXPECT_EQ(f.TabControl1->TabIndex(), 0);
+    EXPECT_EQ(f.Edit6->text(), QStringLiteral("x"));
+}
+
+// A path too long for the status bar loses its middle, never the file
+// name; the whole of it is in the tool tip and is what a reader hears.
+TEST_F(EditorTest, TheStatusBarShortensALongPathInItsMiddle) {
+    QString folder = m_dir.path();
+    for (int i = 0; i < 6; ++i) folder += QStringLiteral("/a-rather-long-folder-name-%1").arg(i);
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString save = folder + QStringLiteral("/robna01.dat");
+    WriteAll(save, m_original);
+    TStatusPanel* panel = StatusPanel();
+
+    // A short path, and a name that looks like markup, are shown as they are.
+    const QString plain = m_dir.filePath(QStringLiteral("<b>robna02.dat"));
+    WriteAll(plain, m_original);
+    Open(plain);
+    EXPECT_EQ(panel->text(), plain);
+    EXPECT_EQ(panel->textFormat(), Qt::PlainText);
+
+    Open(save);
+    EXPECT_EQ(panel->Text(), save);
+    EXPECT_EQ(panel->toolTip(), save);
+    EXPECT_EQ(panel->accessibleName(), save);
+    const auto fitsAndKeepsBothEnds = [&] {
+        const QString shown = panel->text();
+        return shown.contains(QChar(0x2026)) && shown.endsWith(QStringLiteral("robna01.dat")) &&
+               shown.startsWith(m_dir.path().left(4)) &&
+               panel->fontMetrics().horizontalAdvance(shown) <= panel->contentsRect().width();
+    };
+    EXPECT_TRUE(fitsAndKeepsBothEnds()) << panel->text().toStdString();
+
+    // A wider window shows more of it, a bigger font less.
+    const QString narrow = panel->text();
+    m_form->resize(m_form->width() + 150, m_form->height());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return panel->text().size() > narrow.size(); }))
+        << panel->text().toStdString();
+    EXPECT_TRUE(fitsAndKeepsBothEnds()) << panel->text().toStdString();
+    const QString wide = panel->text();
+    QFont big = panel->font();
+    big.setPixelSize(big.pixelSize() > 0 ? big.pixelSize() * 2 : 30);
+    panel->setFont(big);
+    EXPECT_LT(panel->text().size(), wide.size());
+    EXPECT_TRUE(fitsAndKeepsBothEnds()) << panel->text().toStdString();
+}
+
+// The open dialog starts in the folder of the save opened last, in this run
+// and the next; the folder is kept with the window's placement.
+TEST_F(EditorTest, TheOpenDialogStartsWhereTheLastSaveWas) {
+    Open(m_save);  // the first run of all starts in the current folder
+    ASSERT_EQ(TestUi().OpenRequests.size(), 1u);
+    EXPECT_TRUE(TestUi().OpenRequests[0].InitialDir.isEmpty());
+    const QString other = m_dir.filePath(QStringLiteral("sub"));
+    ASSERT_TRUE(QDir().mkpath(other));
+    WriteAll(other + QStringLiteral("/robna02.dat"), m_original);
+    Open(other + QStringLiteral("/robna02.dat"));
+    Open(other + QStringLiteral("/missing.dat"));  // a failed open is no save opened
+    m_form->Button1->click();
+    ASSERT_EQ(TestUi().OpenRequests.size(), 4u);
+    EXPECT_EQ(TestUi().OpenRequests[1].InitialDir, m_dir.path());
+    EXPECT_EQ(TestUi().OpenRequests[2].InitialDir, other);
+    EXPECT_EQ(TestUi().OpenRequests[3].InitialDir, other);
+    m_form->close();
+
+    TRegistry reg;
+    reg.SetRootKey(HKEY_LOCAL_MACHINE);
+    ASSERT_TRUE(reg.OpenKey(TForm1::kPlacementKey, false));
+    EXPECT_EQ(reg.ReadString(QStringLiteral("LastFolder")), other);
+    reg.CloseKey();
+
+    TestUi().Clear();
+    TForm1 next;
+    next.show();
+    next.Button1->click();
+    ASSERT_EQ(TestUi().OpenRequests.size(), 1u);
+    EXPECT_EQ(TestUi().OpenRequests[0].InitialDir, other);
+    // Closed without opening anything, it keeps the folder for the run after.
+    next.close();
+    ASSERT_TRUE(reg.OpenKey(TForm1::kPlacementKey, false));
+    EXPECT_EQ(reg.ReadString(QStringLiteral("LastFolder")), other);
 }
 
 TEST_F(EditorTest, FailedStoreAtAWriteWritesNothing) {

@@ -215,7 +215,7 @@ void CheckOpenDialogIsJapanese() {
 
     const auto dialog = TQtUserInterface::MakeOpenDialog(
         nullptr, TOpenFileRequest{QStringLiteral("セーブデータ（robna*.dat）"),
-                                  QStringLiteral("robna*.dat"), QString()});
+                                  QStringLiteral("robna*.dat"), QString(), QString()});
     dialog->setDirectory(dir.path());
     dialog->setViewMode(QFileDialog::Detail);
     dialog->show();
@@ -254,6 +254,31 @@ void CheckOpenDialogIsJapanese() {
     EXPECT_FALSE(saveRow.value(2).contains(english)) << saveRow.value(2).toStdString();
     EXPECT_FALSE(saveRow.value(1).contains(QStringLiteral("bytes")))
         << saveRow.value(1).toStdString();
+}
+
+// The dialog starts in the folder it is given, or, when that is gone, in
+// the current folder as it always did.
+TEST(OpenDialog, StartsInItsInitialFolderWhileThereIsOne) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const auto start = [](const QString& folder) {
+        const auto dialog = TQtUserInterface::MakeOpenDialog(
+            nullptr, TOpenFileRequest{QStringLiteral("セーブデータ（robna*.dat）"),
+                                      QStringLiteral("robna*.dat"), QString(), folder});
+        return QDir(dialog->directory()).canonicalPath();
+    };
+    EXPECT_EQ(start(QString()), QDir::current().canonicalPath());
+    EXPECT_EQ(start(dir.path()), QDir(dir.path()).canonicalPath());
+    // Where Qt's own dialog starts by itself: where the last one was.
+    const QString byItself = start(QString());
+    const QString gone = dir.filePath(QStringLiteral("gone"));
+    const QString file = dir.filePath(QStringLiteral("robna01.dat"));
+    WriteAll(file, "x");
+    ASSERT_TRUE(QDir().mkpath(gone));
+    EXPECT_EQ(start(gone), QDir(gone).canonicalPath());
+    ASSERT_TRUE(QDir().rmdir(gone));
+    EXPECT_EQ(start(gone), byItself);
+    EXPECT_EQ(start(file), byItself);  // a file, not a folder
 }
 
 class OpenDialogLocale : public ::testing::TestWithParam<const char*> {};

@@ -171,6 +171,51 @@ TEST(Placement, FirstSaveThenRestoreRoundTrip) {
     EXPECT_EQ(again.Calls(), opening.Calls());
 }
 
+// A window's text value (the editor's last folder) goes into its key after
+// the four placement values and comes back with the restore, whether or not
+// the placement itself could be restored.
+TEST(Placement, ATextValueTravelsWithThePlacement) {
+    StoreFixture fx;
+    FakeWindow closing(1, 2, 3, 4);
+    const TPlacementText folder{QStringLiteral("LastFolder"), QStringLiteral(R"(C:\a "b")")};
+    SaveWindowPlacement(closing, kUnit1, &folder);
+    const QByteArray saved = ReadAll(fx.Store());
+    EXPECT_TRUE(
+        saved.endsWith("\"Height\"=dword:00000004\n\"LastFolder\"=\"C:\\\\a \\\"b\\\"\"\n\n"))
+        << saved.toStdString();
+
+    TPlacementText read{QStringLiteral("LastFolder"), {}};
+    FakeWindow opening(0, 0, 0, 0);
+    RestoreWindowPlacement(opening, kUnit1, &read);
+    EXPECT_EQ(read.Value, folder.Value);
+    EXPECT_EQ(opening.CurrentPosition(), poDesigned);
+
+    // Nothing to store: the value in the key stays as it was.
+    TPlacementText none{QStringLiteral("LastFolder"), {}};
+    SaveWindowPlacement(closing, kUnit1, &none);
+    EXPECT_EQ(ReadAll(fx.Store()), saved);
+
+    struct Case {
+        const char* name;
+        QByteArray store;
+        QString value;
+    };
+    const Case cases[] = {
+        {"PlacementIncomplete", Unit1Store("\"Top\"=dword:00000001\n\"LastFolder\"=\"/saves\""),
+         "/saves"},
+        {"NotAText", Unit1Store("\"LastFolder\"=dword:00000001"), ""},
+        {"Missing", Unit1Store("\"Top\"=dword:00000001"), ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteAll(fx.Store(), c.store);
+        TPlacementText text{QStringLiteral("LastFolder"), QStringLiteral("stale")};
+        FakeWindow w(0, 0, 0, 0);
+        EXPECT_NO_THROW(RestoreWindowPlacement(w, kUnit1, &text));
+        EXPECT_EQ(text.Value, c.value);
+    }
+}
+
 TEST(Placement, SaveIntoUnwritableStoreIsSilent) {
     StoreFixture fx;
     WriteAll(fx.Dir() + "/plain", "not a folder");

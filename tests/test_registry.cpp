@@ -19,11 +19,11 @@ const QString kAboutman = QStringLiteral("SOFTWARE\\QEL\\ROBNA_E\\Aboutman");
 
 enum class Setup { NoStore, File, UnderRegularFile, DirectoryAsStore };
 
-enum class Op { Open, Create, Close, Read, Write, WriteText };
+enum class Op { Open, Create, Close, Read, Write, WriteText, ReadText };
 
 // One call on the accessor. Open/Create: `ok` is the expected result. Read:
-// `ok` false means it must throw, else it must return `value`. Write: `ok`
-// false means it must throw.
+// `ok` false means it must throw, else it must return `value` (`text` for
+// ReadText). Write: `ok` false means it must throw.
 struct Step {
     Op op;
     QString arg;
@@ -248,7 +248,9 @@ std::vector<StoreCase> StoreCases() {
                    {Op::Read, "Left", -4},
                    {Op::Read, "Width", 0, false},
                    {Op::Read, "Height", 0, false},
-                   {Op::Read, "Missing", 0, false}},
+                   {Op::Read, "Missing", 0, false},
+                   {Op::ReadText, "Width", 0, true, "100"},
+                   {Op::ReadText, "Top", 0, false}},
          .after = kUnit1WithValues},
         {.name = "WritingReplacesAnotherType",
          .setup = Setup::File,
@@ -271,8 +273,19 @@ std::vector<StoreCase> StoreCases() {
          .steps = {{Op::Create, kUnit1, 0, true},
                    {Op::WriteText, "Caption", 0, true, R"(C:\dir "x")"},
                    {Op::WriteText, "Bad", 0, false, "two\nlines"},
-                   {Op::Read, "Caption", 0, false}},
+                   {Op::Read, "Caption", 0, false},
+                   {Op::ReadText, "caption", 0, true, R"(C:\dir "x")"},
+                   {Op::ReadText, "Bad", 0, false}},
          .after = kFreshParents + "\"Caption\"=\"C:\\\\dir \\\"x\\\"\"\n\n"},
+        {.name = "TextValuesReadWithEscapesUndone",
+         .setup = Setup::File,
+         .before = kHandWritten,
+         .steps = {{Op::Open, "Software\\Other", 0, true},
+                   {Op::ReadText, "Name", 0, true, R"(a "quoted" \ text)"},
+                   {Op::ReadText, "Blob", 0, false},
+                   {Op::ReadText, "Missing", 0, false}},
+         .after = kHandWritten,
+         .root = HKEY_CURRENT_USER},
         {.name = "NamesAndPathsIgnoreCaseKeepSpelling",
          .setup = Setup::File,
          .before = Raw(R"(REGEDIT4
@@ -347,12 +360,14 @@ std::vector<StoreCase> StoreCases() {
          .steps = {{Op::Open, kUnit1, 0, true},
                    {Op::Read, "Top", 10},
                    {Op::Read, "Width", 0, false},
+                   {Op::ReadText, "Name", 0, true, "ろびな"},
                    {Op::Write, "Top", 5},
                    {Op::Write, "Left", -4},
+                   {Op::WriteText, "LastFolder", 0, true, "C:\\セーブ"},
                    {Op::Create, kAboutman, 0, true},
                    {Op::Write, "Height", 7}},
          .after = Utf16(QString(kVersion5Unit1).replace("0000000a", "00000005") +
-                        "\"Left\"=dword:fffffffc\r\n") +
+                        "\"Left\"=dword:fffffffc\r\n\"LastFolder\"=\"C:\\\\セーブ\"\r\n") +
                   Utf16("\"Width\"=dword:00000001").mid(2) + Binary("\x00\xD8\r\x00\n\x00") +
                   Utf16("\r\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\QEL\\ROBNA_E\\Aboutman]\r\n"
                         "\"Height\"=dword:00000007\r\n\r\n")
@@ -526,6 +541,12 @@ TEST_P(StoreTable, Runs) {
                     EXPECT_NO_THROW(reg.WriteString(s.arg, s.text));
                 else
                     EXPECT_THROW(reg.WriteString(s.arg, s.text), ERegistryException);
+                break;
+            case Op::ReadText:
+                if (s.ok)
+                    EXPECT_EQ(reg.ReadString(s.arg), s.text);
+                else
+                    EXPECT_THROW(reg.ReadString(s.arg), ERegistryException);
                 break;
         }
     }

@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # Checks the window placement store against a real registry editor: the
-# program saves both windows' placements into a store that starts (a) absent
-# and (b) as an export of Wine's regedit (UTF-16LE, version 5.00 header);
-# each resulting file must import with `regedit /S`, and `reg query` must
-# show every saved value as REG_DWORD with the number the file holds, the
-# exported key of (b) included. Skipped when Wine is not installed.
+# program saves both windows' placements, and the folder of the save it
+# opened, into a store that starts (a) absent and (b) as an export of Wine's
+# regedit (UTF-16LE, version 5.00 header); each resulting file must import
+# with `regedit /S`, and `reg query` must show every saved value as REG_DWORD
+# with the number the file holds, and the folder (a quote and a backslash in
+# its name) as REG_SZ with the text the file holds, the exported key of (b)
+# included. Skipped when Wine is not installed.
 # Usage: tests/wine_regedit.sh [path of robna_e]
 set -euo pipefail
 src="$(cd "$(dirname "$0")/.." && pwd)"
@@ -35,10 +37,16 @@ mkdir -p "$ROBNA_E_INSTANCE_DIR"
 
 enter() { xdotool windowfocus --sync "$1" 2>/dev/null || true; xdotool key Return; sleep 0.3; }
 
-# Runs the program on store $1: opens and closes the About window, then ends
-# with the end button, so both windows save their placement.
+# The folder of the save the program opens: a name that needs escaping.
+folder="$work/q\"uo\\te"
+mkdir -p "$folder"
+cp "$src/examples/robna01.dat" "$folder/robna01.dat"
+
+# Runs the program on store $1 with the save opened: opens and closes the
+# About window, then ends with the end button, so both windows save their
+# placement and the editor its last folder.
 save_both() {
-    ROBNA_E_REGISTRY="$1" "$exe" &
+    ROBNA_E_REGISTRY="$1" "$exe" "$folder/robna01.dat" &
     app_pid=$!
     local win about ask
     win="$(wait_window 'ろびなＰＡＬＳ')" || fail "the editor window did not appear"
@@ -76,12 +84,31 @@ dwords_in_file() {
         }' | sort
 }
 
+# "<key> <name> sz:<text>" for every text value of the keys under $2, its
+# escapes undone.
+strings_in_file() {
+    as_text "$1" | python3 -c '
+import re, sys
+under, key = sys.argv[1].lower(), ""
+quoted = r"\"((?:[^\"\\]|\\.)*)\""
+for line in sys.stdin.read().split("\n"):
+    if line.startswith("["):
+        key = line[1:-1].lower()
+        continue
+    m = re.fullmatch(quoted + "=" + quoted, line)
+    if m and key.startswith(under):
+        un = [re.sub(r"\\(.)", r"\1", g) for g in m.groups()]
+        print(f"{key} {un[0]} sz:{un[1]}")
+' "$2" | sort
+}
+
 # The same, as Wine's registry holds it after the import.
 dwords_in_wine() {
     local key="$1"
     wine reg query "$key" 2>/dev/null | tr -d '\r' | KEY="$(echo "$key" | tr '\\' '/')" awk '
         $2 == "REG_DWORD" { printf "%s %s %s\n", tolower(ENVIRON["KEY"]), $1, tolower($3) }
-        $2 ~ /^REG_/ && $2 != "REG_DWORD" { printf "%s %s not-a-dword:%s\n", tolower(ENVIRON["KEY"]), $1, $2 }'
+        $2 == "REG_SZ" { v = $0; sub(/^ *[^ ]+ +REG_SZ +/, "", v); printf "%s %s sz:%s\n", tolower(ENVIRON["KEY"]), $1, v }
+        $2 ~ /^REG_/ && $2 != "REG_DWORD" && $2 != "REG_SZ" { printf "%s %s not-a-dword:%s\n", tolower(ENVIRON["KEY"]), $1, $2 }'
 }
 
 check_import() {  # name store expected-keys...
@@ -91,7 +118,12 @@ check_import() {  # name store expected-keys...
     wine reg delete 'HKLM\Software\Other' /f >/dev/null 2>&1 || true
     wine regedit /S "$(winepath -w "$store")" || fail "$name: regedit /S refused the file"
     local expected actual
-    expected="$(dwords_in_file "$store" 'HKEY_LOCAL_MACHINE\SOFTWARE' | sed 's#\\#/#g; s#^hkey_local_machine/#hklm/#')"
+    # The key (the first field) in reg query's spelling; values stay as they are.
+    expected="$( (dwords_in_file "$store" 'HKEY_LOCAL_MACHINE\SOFTWARE'
+        strings_in_file "$store" 'HKEY_LOCAL_MACHINE\SOFTWARE') | awk '{
+            k = $1; rest = substr($0, length($1) + 1)
+            gsub(/\\/, "/", k); sub(/^hkey_local_machine\//, "hklm/", k)
+            print k rest }' | sort)"
     actual="$(for key in "$@"; do dwords_in_wine "$key"; done | sort)"
     [ -n "$expected" ] || fail "$name: the file holds no values"
     if [ "$expected" != "$actual" ]; then
@@ -103,7 +135,9 @@ check_import() {  # name store expected-keys...
         [ "$(echo "$actual" | grep -cE "^hklm/software/qel/robna_e/$window (Top|Left|Width|Height) ")" -eq 4 ] ||
             fail "$name: the $window key did not come through with its four values"
     done
-    echo "ok   $name: $(echo "$actual" | wc -l) values imported as REG_DWORD, as the file holds them"
+    echo "$actual" | grep -qxF "hklm/software/qel/robna_e/unit1 LastFolder sz:$folder" ||
+        fail "$name: the last folder did not come through as the text $folder"
+    echo "ok   $name: $(echo "$actual" | wc -l) values imported as REG_DWORD and REG_SZ, as the file holds them"
     echo "$actual" | sed 's/^/       /'
 }
 

@@ -1,0 +1,115 @@
+#!/usr/bin/env bash
+# Drives the real program in its own X server as a file manager and a
+# keyboard user meet it: a save named on the command line (beside Qt's own
+# options) opens at start; a second start with a file is refused; the
+# players are picked with Ctrl+Tab, Ctrl+Shift+Tab, Ctrl+PageDown and
+# Ctrl+PageUp, wrapping at the ends, with the figure being left checked and
+# stored; a missing file is reported; and the next run's open dialog starts
+# in the folder of that save.
+# Usage: e2e_start.sh <path of robna_e> <build folder>
+set -euo pipefail
+exe="$1"
+src="$(cd "$(dirname "$0")/.." && pwd)"
+
+source "$(dirname "$0")/support/e2e.sh"
+e2e_begin
+
+start_xvfb || fail "Xvfb did not start"
+unset QT_QPA_PLATFORM WAYLAND_DISPLAY
+
+program_files_in_work
+mkdir -p "$work/save"
+save="$work/save/robna01.dat"
+cp "$src/examples/robna01.dat" "$save"
+cp "$save" "$work/original.dat"
+
+# The name relative to the current folder, after Qt's options.
+(cd "$work/save" && exec "$exe" -platform xcb -style Fusion robna01.dat) &
+app_pid=$!
+win="$(wait_window 'ろびなＰＡＬＳ')" || fail "the editor window did not appear"
+sleep 0.5
+! xdotool search --onlyvisible --name '^robna_e$' >/dev/null 2>&1 ||
+    fail "the save on the command line was not opened"
+
+# A second start with a file is refused like any other.
+"$exe" "$save" &
+second=$!
+box="$(wait_window 'robna_e')" || fail "the second start showed no message"
+keys "$box" Return
+wait "$second" || fail "the refused start did not end with 0"
+
+# Player 1's money, typed; the edits are only there once the save is open.
+click "$win" 180 83
+keys "$win" ctrl+a
+typetext "$win" "111"
+keys "$win" ctrl+Tab ctrl+Tab ctrl+Tab ctrl+Tab   # round to player 1 again
+keys "$win" ctrl+Tab                              # player 2
+keys "$win" Tab ctrl+a                            # from the tab strip into Edit1
+typetext "$win" "1000000"
+# Out of range: leaving it by key checks it first, and then stores its 0.
+xdotool key ctrl+shift+Tab
+ask="$(wait_window '入力確認')" || fail "leaving a figure out of range by key was not checked"
+keys "$ask" Return
+wait_gone '入力確認' || fail "the range message did not close"
+keys "$win" ctrl+shift+Tab                        # player 1, then round back to 4
+keys "$win" Tab ctrl+a
+typetext "$win" "444"
+keys "$win" ctrl+Next ctrl+Next ctrl+Next         # round to player 1, on to 3
+keys "$win" Tab ctrl+a
+typetext "$win" "333"
+keys "$win" ctrl+Prior ctrl+Prior ctrl+Prior      # back round to player 4
+keys "$win" Tab ctrl+a
+typetext "$win" "4444"
+
+keys "$win" ctrl+s
+msg="$(wait_window 'robna_e')" || fail "no message after the write"
+keys "$msg" Return
+wait_gone 'robna_e' || fail "the message did not close"
+keys "$win" ctrl+w
+wait_app_end || fail "the program did not end"
+
+expected="$work/expected.dat"
+cp "$work/original.dat" "$expected"
+put_le "$expected" $((128 + 12)) 111 4
+put_le "$expected" $((228 + 12)) 0 4
+put_le "$expected" $((328 + 12)) 333 4
+put_le "$expected" $((428 + 12)) 4444 4
+cmp "$expected" "$save" || fail "the save does not hold the figures typed for each player"
+cmp "$work/original.dat" "$work/save/robna01.BAK" || fail "the backup is not the original save"
+grep -qxF "\"LastFolder\"=\"$work/save\"" "$ROBNA_E_REGISTRY" ||
+    fail "the folder of the save was not kept: $(cat "$ROBNA_E_REGISTRY")"
+
+# A file that cannot be read is reported, and the window stays empty.
+(cd "$work" && exec "$exe" "$work/none/robna09.dat") &
+app_pid=$!
+win="$(wait_window 'ろびなＰＡＬＳ')" || fail "the editor window did not appear"
+box="$(wait_window 'robna_e')" || fail "a missing save on the command line was not reported"
+keys "$box" Return
+wait_gone 'robna_e' || fail "the message did not close"
+kill -0 "$app_pid" || fail "the program ended after the message"
+
+# No argument: nothing opens, and the open dialog starts in the folder of
+# the last save, where a bare name finds it (the program runs elsewhere).
+keys "$win" ctrl+w
+wait_app_end || fail "the program did not end"
+cp "$save" "$work/after-first-write.dat"
+(cd "$work" && exec "$exe") &
+app_pid=$!
+win="$(wait_window 'ろびなＰＡＬＳ')" || fail "the editor window did not appear"
+sleep 0.5
+keys "$win" ctrl+o
+dlg="$(wait_window 'ファイルを開く')" || fail "the open dialog did not appear"
+sleep 0.3
+typetext "$dlg" "robna01.dat"
+keys "$dlg" Return
+wait_gone 'ファイルを開く' || fail "the open dialog did not close"
+sleep 0.3
+keys "$win" ctrl+s
+msg="$(wait_window 'robna_e')" || fail "no message after the write"
+keys "$msg" Return
+keys "$win" ctrl+w
+wait_app_end || fail "the program did not end"
+cmp "$work/after-first-write.dat" "$work/save/robna01.BAK" ||
+    fail "the open dialog did not start in the folder of the last save"
+[ ! -e "$work/robna01.dat" ] || fail "the save was looked for in the program's folder"
+echo "e2e_start: ok"
