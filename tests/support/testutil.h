@@ -65,3 +65,8 @@ int RunAsOrdinaryUser(const std::function<int()>& fn);
 constexpr int kNoSmallDisk = 77;
 int RunOnSmallDisk(const QString& dir, const char* type, long bytes,
                    const std::function<int()>& fn);
+
+// Makes the calling process's file systems look as if they had no unnamed
+// files, as some have not: opening one fails as it does there. Only ever
+// call it in a child.
+bool WithoutUnnamedFiles();
