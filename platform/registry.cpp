@@ -15,6 +15,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <optional>
 #include <vector>
@@ -270,9 +272,21 @@ public:
         while (to > from && IsSpace(At(to - 1))) --to;
         return to > from && At(to - 1) == u'\\';
     }
-    void AppendUnits(QByteArray& out, qsizetype from, qsizetype to) const {
+    // False, appending nothing, for a range that runs backwards or past the
+    // file: the splicing went wrong, and the store must not be written.
+    bool AppendUnits(QByteArray& out, qsizetype from, qsizetype to) const {
+        if (from < 0 || to < from || to > m_size) {
+#ifdef ROBNA_CHECKED
+            std::fprintf(stderr, "TUnits::AppendUnits: bad range %lld..%lld of %lld\n",
+                         static_cast<long long>(from), static_cast<long long>(to),
+                         static_cast<long long>(m_size));
+            std::abort();
+#endif
+            return false;
+        }
         const int unit = m_wide ? 2 : 1;
         out.append(m_bytes + from * unit, (to - from) * unit);
+        return true;
     }
     void AppendText(QByteArray& out, const QString& text) const {
         if (!m_wide) {
@@ -478,17 +492,21 @@ public:
                          added.join(QString()) + m_eol;
             splices.push_back({m_sectionAt, m_sectionAt, block});
         }
-        std::stable_sort(splices.begin(), splices.end(),
-                         [](const Splice& a, const Splice& b) { return a.at < b.at; });
+        // New values may go where a replaced one starts (after the last
+        // complete value, when an unfinished one follows): they come first,
+        // so that every splice starts where the one before it ended or later.
+        std::stable_sort(splices.begin(), splices.end(), [](const Splice& a, const Splice& b) {
+            return a.at != b.at ? a.at < b.at : a.end < b.end;
+        });
         QByteArray out;
         out.reserve(m_bytes.size() + 1024);
         qsizetype pos = 0;
         for (const Splice& s : splices) {
-            m_text.AppendUnits(out, pos, s.at);
+            if (!m_text.AppendUnits(out, pos, s.at)) return std::nullopt;
             m_text.AppendText(out, s.text);
             pos = s.end;
         }
-        m_text.AppendUnits(out, pos, size);
+        if (!m_text.AppendUnits(out, pos, size)) return std::nullopt;
         return out;
     }
 

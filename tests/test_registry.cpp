@@ -460,6 +460,40 @@ std::vector<StoreCase> StoreCases() {
          .steps = {{Op::Create, kUnit1, 0, false}, {Op::Open, kUnit1, 0, false}},
          .createsNothing = true},
     };
+    // The program's own key ends in an unfinished value that the save
+    // replaces while it adds others: the new values go in before it, and
+    // the next key keeps its lines, in either encoding.
+    const QString head = QStringLiteral("REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\QEL\\ROBNA_E\\UNIT1]\n"
+                                        "\"Top\"=dword:00000064\n");
+    const QString added = QStringLiteral("\"Left\"=dword:00000002\n\"Height\"=dword:00000004\n"
+                                         "\"Width\"=dword:00000003");
+    const QString next = QStringLiteral("\n[HKEY_CURRENT_USER\\Software\\Other\\Program]\n"
+                                        "\"Keep\"=\"me\"\n");
+    const std::vector<Step> saveAll = {{Op::Open, kUnit1, 0, true}, {Op::Write, "Top", 1},
+                                       {Op::Write, "Left", 2},      {Op::Write, "Width", 3},
+                                       {Op::Write, "Height", 4},    {Op::Close, {}},
+                                       {Op::Open, kUnit1, 0, true}, {Op::Read, "Top", 1},
+                                       {Op::Read, "Left", 2},       {Op::Read, "Width", 3},
+                                       {Op::Read, "Height", 4}};
+    const struct {
+        const char* name;
+        QString before, after;
+    } unfinished[] = {
+        {"BeforeHeader", head + "\"Width\"=hex:01,02,\\" + next,
+         QString(head).replace("00000064", "00000001") + added + next},
+        {"AtEnd", head + "\"Width\"=hex:01,02,\\",
+         QString(head).replace("00000064", "00000001") + added},
+    };
+    for (const auto& u : unfinished) {
+        for (const bool wide : {false, true}) {
+            cases.push_back({.name = std::string("UnfinishedReplacedValue") + u.name +
+                                     (wide ? "Utf16" : "Utf8"),
+                             .setup = Setup::File,
+                             .before = wide ? Utf16(u.before) : u.before.toUtf8(),
+                             .steps = saveAll,
+                             .after = wide ? Utf16(u.after) : u.after.toUtf8()});
+        }
+    }
     for (const auto& [name, bytes] : UnknownStores()) {
         cases.push_back({.name = std::string(name) + "LeftAlone",
                          .setup = Setup::File,
