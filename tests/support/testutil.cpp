@@ -79,7 +79,7 @@ void StoreFixture::UseStore(const QString& path) {
 }
 
 QStringList StoreFixture::Entries() const {
-    return QDir(Dir()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot,
+    return QDir(Dir()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
                                  QDir::Name);
 }
 
