@@ -2,8 +2,9 @@
 // placement is saved into one of the two keys (which one, and the values,
 // follow from the input) and then checked from outside through the
 // accessor and the placement procedures:
-// - every value that could be read before reads the same afterwards, but
-//   the four saved ones, which read back as saved;
+// - every value of every key named in the file reads the same afterwards,
+//   one that could not be read included, but the four saved ones, which
+//   read back as saved (so no saved value lands in another key);
 // - no line of the file is lost or changed but the replaced values' own;
 // - a second identical save changes nothing;
 // - nothing but the store and its lock is left in the folder.
@@ -374,7 +375,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
         const bool saved = where.first.root == HKEY_LOCAL_MACHINE &&
                            path.compare(key, Qt::CaseInsensitive) == 0 &&
                            kNames.contains(where.second, Qt::CaseInsensitive);
-        if (saved || !value) continue;
+        if (saved) continue;
         const auto& later = now.at(where);
         if (later != value)
             Fail("value changed", where.first.path + u'\\' + where.second);

@@ -38,3 +38,21 @@ QByteArray FolderOf(const QByteArray& path);
 // Makes a rename in the folder durable. The file has its new content by
 // then whatever happens here, so a failure is not reported.
 void SyncFolder(const QByteArray& folder);
+
+// Temporaries: a writer makes its new file in the target's folder, holds an
+// exclusive flock on it until the file has its final name, and renames it
+// over the target.
+
+// A new empty file in the folder that nobody else can reach: unnamed where
+// the file system offers it (tempName then stays empty), else under a fresh
+// hidden name (".qelcopy.XXXXXX"). -1 with errno set when the folder allows
+// neither.
+int OpenTemporary(const QByteArray& folder, QByteArray& tempName);
+
+// Gives an unnamed temporary a fresh hidden name in the folder, so that it
+// can be renamed over the target.
+bool LinkTemporary(int fd, const QByteArray& folder, QByteArray& tempName);
+
+// Removes the named temporaries in the folder that a killed writer of this
+// user left: those that nobody holds. How many went.
+int RemoveStaleTemporaries(const QByteArray& folder);

@@ -2,6 +2,7 @@
 
 #include "platform/posixfile.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -13,8 +14,10 @@
 #include <QStandardPaths>
 #include <QStringDecoder>
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <optional>
 #include <vector>
@@ -272,9 +275,21 @@ public:
         while (to > from && IsSpace(At(to - 1))) --to;
         return to > from && At(to - 1) == u'\\';
     }
-    void AppendUnits(QByteArray& out, qsizetype from, qsizetype to) const {
+    // False, appending nothing, for a range that runs backwards or past the
+    // file: the splicing went wrong, and the store must not be written.
+    bool AppendUnits(QByteArray& out, qsizetype from, qsizetype to) const {
+        if (from < 0 || to < from || to > m_size) {
+#ifdef ROBNA_CHECKED
+            std::fprintf(stderr, "TUnits::AppendUnits: bad range %lld..%lld of %lld\n",
+                         static_cast<long long>(from), static_cast<long long>(to),
+                         static_cast<long long>(m_size));
+            std::abort();
+#endif
+            return false;
+        }
         const int unit = m_wide ? 2 : 1;
         out.append(m_bytes + from * unit, (to - from) * unit);
+        return true;
     }
     void AppendText(QByteArray& out, const QString& text) const {
         if (!m_wide) {
@@ -481,17 +496,21 @@ public:
                          added.join(QString()) + m_eol;
             splices.push_back({m_sectionAt, m_sectionAt, block});
         }
-        std::stable_sort(splices.begin(), splices.end(),
-                         [](const Splice& a, const Splice& b) { return a.at < b.at; });
+        // New values may go where a replaced one starts (after the last
+        // complete value, when an unfinished one follows): they come first,
+        // so that every splice starts where the one before it ended or later.
+        std::stable_sort(splices.begin(), splices.end(), [](const Splice& a, const Splice& b) {
+            return a.at != b.at ? a.at < b.at : a.end < b.end;
+        });
         QByteArray out;
         out.reserve(m_bytes.size() + 1024);
         qsizetype pos = 0;
         for (const Splice& s : splices) {
-            m_text.AppendUnits(out, pos, s.at);
+            if (!m_text.AppendUnits(out, pos, s.at)) return std::nullopt;
             m_text.AppendText(out, s.text);
             pos = s.end;
         }
-        m_text.AppendUnits(out, pos, size);
+        if (!m_text.AppendUnits(out, pos, size)) return std::nullopt;
         return out;
     }
 
@@ -576,7 +595,9 @@ enum class ReadResult { Ok, Missing, Failed };
 
 ReadResult ReadStore(const QByteArray& file, QByteArray& out, struct stat& st) {
     out.clear();
-    const TFd fd(::open(file.constData(), O_RDONLY | O_CLOEXEC));
+    // Not blocking: a pipe or a device at the store's name would otherwise
+    // hold the window up before it is shown, and they are no store anyway.
+    const TFd fd(::open(file.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
     if (fd.Get() < 0) return errno == ENOENT ? ReadResult::Missing : ReadResult::Failed;
     if (::fstat(fd.Get(), &st) != 0 || !S_ISREG(st.st_mode)) return ReadResult::Failed;
     // Read into a buffer of the file's size (and one byte more, to see the
@@ -636,32 +657,68 @@ bool WriteFd(int fd, const QByteArray& bytes) {
 enum class ReplaceResult { Ok, Refused, Failed };
 
 // Writes a new file beside the store and renames it over the store, so the
-// store is always either the old or the new text, never a part of one.
+// store is always either the old or the new text, never a part of one. The
+// new file has no name until it is complete where the file system allows
+// that, so a kill leaves nothing; else it is a named temporary that the next
+// write removes.
 ReplaceResult ReplaceStore(const QByteArray& file, const QByteArray& bytes,
                            const struct stat* old) {
-    static std::atomic<unsigned> serial{0};
-    const QByteArray temp =
-        file + ".tmp-" + QByteArray::number(::getpid()) + '-' + QByteArray::number(serial++);
-    const int fd = ::open(temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0) return ReplaceResult::Failed;
+    const QByteArray folder = FolderOf(file);
+    QByteArray temp;
+    TFd fd(OpenTemporary(folder, temp));
+    if (fd.Get() < 0) return ReplaceResult::Failed;
+    // Marks a named temporary as in use until it has the store's name.
+    ::flock(fd.Get(), LOCK_EX);
     if (old) {
         // Keep the store's owner and mode; best effort, the content matters.
-        if (::fchown(fd, old->st_uid, old->st_gid) != 0) {
+        if (::fchown(fd.Get(), old->st_uid, old->st_gid) != 0) {
         }
-        if (::fchmod(fd, old->st_mode & 07777) != 0) {
+        if (::fchmod(fd.Get(), old->st_mode & 07777) != 0) {
         }
     }
-    ReplaceResult result = WriteFd(fd, bytes) && ::fsync(fd) == 0 ? ReplaceResult::Ok
-                                                                  : ReplaceResult::Refused;
-    if (::close(fd) != 0) result = ReplaceResult::Refused;
+    ReplaceResult result = WriteFd(fd.Get(), bytes) && ::fsync(fd.Get()) == 0
+                               ? ReplaceResult::Ok
+                               : ReplaceResult::Refused;
+    if (result == ReplaceResult::Ok && temp.isEmpty() && !LinkTemporary(fd.Get(), folder, temp))
+        result = ReplaceResult::Failed;
+    // Held until the rename, so that no other writer takes it for a leftover.
     if (result == ReplaceResult::Ok && ::rename(temp.constData(), file.constData()) != 0)
         result = ReplaceResult::Failed;
     if (result != ReplaceResult::Ok) {
-        ::unlink(temp.constData());
+        if (!temp.isEmpty()) ::unlink(temp.constData());
         return result;
     }
-    SyncFolder(FolderOf(file));
+    SyncFolder(folder);
     return ReplaceResult::Ok;
+}
+
+// Earlier versions named their temporary "<store>.tmp-<pid>-<n>" and made
+// it only under the store's lock; with the lock held, any such file is a
+// leftover of a writer that was killed.
+void RemoveOldTemporaries(const QByteArray& file) {
+    const QByteArray folder = FolderOf(file);
+    const qsizetype slash = file.lastIndexOf('/');
+    const QByteArray prefix = file.mid(slash + 1) + ".tmp-";
+    DIR* dir = ::opendir(folder.constData());
+    if (!dir) return;
+    const int dfd = ::dirfd(dir);
+    // cppcheck-suppress readdirCalled ; one thread, and readdir_r is deprecated
+    while (const dirent* entry = ::readdir(dir)) {
+        const QByteArray name(entry->d_name);
+        if (!name.startsWith(prefix)) continue;
+        const QList<QByteArray> numbers = name.mid(prefix.size()).split('-');
+        const auto isNumber = [](const QByteArray& n) {
+            return !n.isEmpty() && std::all_of(n.begin(), n.end(), [](char c) {
+                return c >= '0' && c <= '9';
+            });
+        };
+        if (numbers.size() != 2 || !isNumber(numbers[0]) || !isNumber(numbers[1])) continue;
+        struct stat st {};
+        if (::fstatat(dfd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) &&
+            st.st_uid == ::geteuid())
+            ::unlinkat(dfd, entry->d_name, 0);
+    }
+    ::closedir(dir);
 }
 
 // Key paths are relative to the root; outer backslashes are dropped.
@@ -677,11 +734,23 @@ bool SplitKeyPath(const QString& key, QStringList& parts) {
     return true;
 }
 
-// A store reached through a link is rewritten where the link points, so the
-// link survives.
-QString ResolveStore(const QString& path) {
-    const QFileInfo info(path);
-    return info.isSymLink() ? info.symLinkTarget() : info.absoluteFilePath();
+// The file that a store path leads to, every link on the way followed, so
+// that the rename replaces the store itself and never a link to it. A store
+// not made yet keeps its own name. A link that leads nowhere, or round in a
+// circle, is no store: false, and nothing is made.
+bool ResolveStore(const QString& path, QByteArray& file) {
+    QByteArray given;
+    if (!EncodePath(path, given)) return false;
+    char resolved[PATH_MAX];
+    if (::realpath(given.constData(), resolved) != nullptr) {
+        file = QByteArray(resolved);
+        return true;
+    }
+    if (errno != ENOENT) return false;
+    struct stat st {};
+    if (::lstat(given.constData(), &st) == 0 || errno != ENOENT) return false;
+    file = given;
+    return true;
 }
 
 }  // namespace
@@ -719,6 +788,8 @@ struct TRegistry::TOpenKey {
             text = std::move(fresh);
         }
         if (exists ? !StoreWritable(file) : !(create && FolderWritable(file))) return false;
+        RemoveOldTemporaries(file);
+        RemoveStaleTemporaries(FolderOf(file));
 
         // All the writes, or else the longest run of first ones that fits.
         const qsizetype all = qsizetype(writes.size());
@@ -763,8 +834,8 @@ bool TRegistry::OpenKey(const QString& key, bool canCreate) {
     if (open->root.isEmpty() || !SplitKeyPath(key, open->parts)) return false;
     const QString configured = RegistryStorePath();
     if (configured.isEmpty()) return false;
-    const QString store = ResolveStore(configured);
-    open->file = QFile::encodeName(store);
+    if (!ResolveStore(configured, open->file)) return false;
+    const QString store = QFile::decodeName(open->file);
     open->create = canCreate;
 
     QByteArray bytes;

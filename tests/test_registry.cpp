@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <csignal>
 #include <optional>
 #include <vector>
 
@@ -475,6 +478,40 @@ std::vector<StoreCase> StoreCases() {
          .steps = {{Op::Create, kUnit1, 0, false}, {Op::Open, kUnit1, 0, false}},
          .createsNothing = true},
     };
+    // The program's own key ends in an unfinished value that the save
+    // replaces while it adds others: the new values go in before it, and
+    // the next key keeps its lines, in either encoding.
+    const QString head = QStringLiteral("REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\QEL\\ROBNA_E\\UNIT1]\n"
+                                        "\"Top\"=dword:00000064\n");
+    const QString added = QStringLiteral("\"Left\"=dword:00000002\n\"Height\"=dword:00000004\n"
+                                         "\"Width\"=dword:00000003");
+    const QString next = QStringLiteral("\n[HKEY_CURRENT_USER\\Software\\Other\\Program]\n"
+                                        "\"Keep\"=\"me\"\n");
+    const std::vector<Step> saveAll = {{Op::Open, kUnit1, 0, true}, {Op::Write, "Top", 1},
+                                       {Op::Write, "Left", 2},      {Op::Write, "Width", 3},
+                                       {Op::Write, "Height", 4},    {Op::Close, {}},
+                                       {Op::Open, kUnit1, 0, true}, {Op::Read, "Top", 1},
+                                       {Op::Read, "Left", 2},       {Op::Read, "Width", 3},
+                                       {Op::Read, "Height", 4}};
+    const struct {
+        const char* name;
+        QString before, after;
+    } unfinished[] = {
+        {"BeforeHeader", head + "\"Width\"=hex:01,02,\\" + next,
+         QString(head).replace("00000064", "00000001") + added + next},
+        {"AtEnd", head + "\"Width\"=hex:01,02,\\",
+         QString(head).replace("00000064", "00000001") + added},
+    };
+    for (const auto& u : unfinished) {
+        for (const bool wide : {false, true}) {
+            cases.push_back({.name = std::string("UnfinishedReplacedValue") + u.name +
+                                     (wide ? "Utf16" : "Utf8"),
+                             .setup = Setup::File,
+                             .before = wide ? Utf16(u.before) : u.before.toUtf8(),
+                             .steps = saveAll,
+                             .after = wide ? Utf16(u.after) : u.after.toUtf8()});
+        }
+    }
     for (const auto& [name, bytes] : UnknownStores()) {
         cases.push_back({.name = std::string(name) + "LeftAlone",
                          .setup = Setup::File,
@@ -560,7 +597,8 @@ TEST_P(StoreTable, Runs) {
         EXPECT_EQ(fx.Entries(), entriesBefore);
     }
     for (const QString& e : fx.Entries())
-        EXPECT_FALSE(e.contains(".tmp")) << "left behind: " << e.toStdString();
+        EXPECT_FALSE(e.contains(".tmp") || e.startsWith(".qelcopy."))
+            << "left behind: " << e.toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Store, StoreTable, ::testing::ValuesIn(StoreCases()),
@@ -639,22 +677,147 @@ TEST(Store, ConcurrentWritersLoseNothing) {
     EXPECT_EQ(ReadAll(fx.Store()).count("[HKEY_LOCAL_MACHINE\\SOFTWARE\\QEL]"), 1);
 }
 
-// A link to the store stays a link; the file it points at is rewritten.
+// A link to the store stays a link, however many lead to it; the file at
+// the end of the chain is rewritten.
 TEST(Store, LinkedStoreStaysLinked) {
-    StoreFixture fx;
-    const QString target = fx.Dir() + "/real.reg";
-    WriteAll(target, kUnit1WithValues);
-    const QString link = fx.Dir() + "/link.reg";
-    ASSERT_TRUE(QFile::link(target, link));
-    fx.UseStore(link);
-    TRegistry reg;
-    reg.SetRootKey(HKEY_LOCAL_MACHINE);
-    ASSERT_TRUE(reg.OpenKey(kUnit1, false));
-    reg.WriteInteger("Top", 1);
-    EXPECT_TRUE(reg.CloseKey());
-    EXPECT_TRUE(QFileInfo(link).isSymLink());
-    EXPECT_TRUE(ReadAll(target).contains("\"Top\"=dword:00000001\n"));
+    for (const int depth : {1, 2, 3}) {
+        SCOPED_TRACE(depth);
+        StoreFixture fx;
+        const QString target = fx.Dir() + "/real.reg";
+        WriteAll(target, kUnit1WithValues);
+        QStringList links;
+        QString next = target;
+        for (int i = depth; i > 0; --i) {
+            links.prepend(fx.Dir() + QString("/link%1.reg").arg(i));
+            ASSERT_TRUE(QFile::link(next, links.first()));
+            next = links.first();
+        }
+        fx.UseStore(links.first());
+        TRegistry reg;
+        reg.SetRootKey(HKEY_LOCAL_MACHINE);
+        ASSERT_TRUE(reg.OpenKey(kUnit1, false));
+        reg.WriteInteger("Top", 1);
+        EXPECT_TRUE(reg.CloseKey());
+        for (const QString& link : links) EXPECT_TRUE(QFileInfo(link).isSymLink()) << link.toStdString();
+        QByteArray expected = kUnit1WithValues;
+        expected.replace("dword:0000000a", "dword:00000001");
+        EXPECT_EQ(ReadAll(target), expected);
+        ASSERT_TRUE(reg.OpenKey(kUnit1, false));
+        EXPECT_EQ(reg.ReadInteger("Top"), 1);
+    }
 }
+
+// A link that leads nowhere, or round in a circle, is no store: nothing
+// opens, nothing is made, and the links stay as they are.
+TEST(Store, BrokenLinksAreNoStore) {
+    const struct {
+        const char* name;
+        std::vector<std::pair<const char*, const char*>> links;  // name -> target
+    } cases[] = {
+        {"Dangling", {{"registry.reg", "missing.reg"}}},
+        {"DanglingChain", {{"registry.reg", "link2"}, {"link2", "missing.reg"}}},
+        {"Circle", {{"registry.reg", "link2"}, {"link2", "registry.reg"}}},
+        {"OwnTarget", {{"registry.reg", "registry.reg"}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        StoreFixture fx;
+        for (const auto& [name, target] : c.links)
+            ASSERT_EQ(::symlink(target, QFile::encodeName(fx.Dir() + "/" + name).constData()), 0);
+        const QStringList before = fx.Entries();
+        TRegistry reg;
+        reg.SetRootKey(HKEY_LOCAL_MACHINE);
+        EXPECT_FALSE(reg.OpenKey(kUnit1, false));
+        EXPECT_FALSE(reg.OpenKey(kUnit1, true));
+        EXPECT_THROW(reg.WriteInteger("Top", 1), ERegistryException);
+        EXPECT_TRUE(reg.CloseKey());
+        EXPECT_EQ(fx.Entries(), before);
+        for (const auto& [name, target] : c.links)
+            EXPECT_EQ(QFileInfo(fx.Dir() + "/" + name).symLinkTarget(),
+                      QFileInfo(fx.Dir() + "/" + target).absoluteFilePath());
+    }
+}
+
+// A pipe at the store's name is no store either, and must not hold the
+// window up: opening one to read would wait for a writer for ever.
+TEST(Store, PipeAsStoreIgnoredAtOnce) {
+    StoreFixture fx;
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fx.Store()).constData(), 0666), 0);
+    const QStringList before = fx.Entries();
+    const int rc = RunInChild([] {
+        ::alarm(20);  // a hang ends the child instead of the test
+        TRegistry reg;
+        reg.SetRootKey(HKEY_LOCAL_MACHINE);
+        if (reg.OpenKey(kUnit1, false)) return 1;
+        if (reg.OpenKey(kUnit1, true)) return 2;
+        return 0;
+    });
+    EXPECT_EQ(rc, 0) << "-1: the child hung and was killed";
+    EXPECT_EQ(fx.Entries(), before);
+    struct stat st {};
+    ASSERT_EQ(::lstat(QFile::encodeName(fx.Store()).constData(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+}
+
+// A writer killed while writing the store leaves nothing that lasts or that
+// refuses a later save: no temporary at all where the file system has
+// unnamed files, else a named one that the next save removes, as it removes
+// the leftovers of earlier versions ("registry.reg.tmp-<pid>-<n>"), even one
+// with the very name that version would have picked next.
+class Leftovers : public ::testing::TestWithParam<bool> {};
+
+TEST_P(Leftovers, NeverRefuseASaveAndGo) {
+    const bool unnamed = GetParam();
+    StoreFixture fx;
+    // Larger than the killed writer may write.
+    QByteArray before = kUnit1WithValues;
+    while (before.size() < 20000) before += "; padding padding padding padding padding\n";
+    WriteAll(fx.Store(), before);
+    const auto save = [&](std::int32_t top) {
+        TRegistry reg;
+        reg.SetRootKey(HKEY_LOCAL_MACHINE);
+        if (!reg.OpenKey(kUnit1, false)) return 1;
+        reg.WriteInteger("Top", top);
+        return reg.CloseKey() ? 0 : 2;
+    };
+    const int killed = RunInChild([&] {
+        if (!unnamed && !WithoutUnnamedFiles()) return 99;
+        std::signal(SIGXFSZ, SIG_DFL);
+        struct rlimit rl {
+            8192, 8192
+        };
+        if (::setrlimit(RLIMIT_FSIZE, &rl) != 0) return 98;
+        return save(1);
+    });
+    ASSERT_EQ(killed, -1) << "the writer was to be killed";
+    EXPECT_EQ(ReadAll(fx.Store()), before);
+    QStringList left = fx.Entries();
+    left.removeAll("registry.reg");
+    left.removeAll("registry.reg.lock");
+    if (unnamed) {
+        EXPECT_TRUE(left.isEmpty()) << left.join(' ').toStdString();
+    } else {
+        ASSERT_EQ(left.size(), 1) << left.join(' ').toStdString();
+        EXPECT_TRUE(left[0].startsWith(".qelcopy.")) << left[0].toStdString();
+    }
+
+    const int saved = RunInChild([&] {
+        if (!unnamed && !WithoutUnnamedFiles()) return 99;
+        for (int n = 0; n < 32; ++n)
+            WriteAll(fx.Store() + QString(".tmp-%1-%2").arg(::getpid()).arg(n), "left over");
+        WriteAll(fx.Store() + ".tmp-1-0", "left over");
+        return save(2);
+    });
+    EXPECT_EQ(saved, 0);
+    EXPECT_EQ(fx.Entries(), (QStringList{"registry.reg", "registry.reg.lock"}));
+    QByteArray expected = before;
+    expected.replace("dword:0000000a", "dword:00000002");
+    EXPECT_EQ(ReadAll(fx.Store()), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Store, Leftovers, ::testing::Bool(), [](const auto& info) {
+    return info.param ? std::string("WithUnnamedFiles") : std::string("WithoutUnnamedFiles");
+});
 
 TEST(Store, LocationFromEnvironment) {
     StoreFixture fx;

@@ -68,3 +68,8 @@ constexpr int kNoSmallDisk = 77;
 constexpr int kNoMkfs = 76;
 int RunOnSmallDisk(const QString& dir, const char* type, long bytes,
                    const std::function<int()>& fn);
+
+// Makes the calling process's file systems look as if they had no unnamed
+// files, as some have not: opening one fails as it does there. Only ever
+// call it in a child.
+bool WithoutUnnamedFiles();
