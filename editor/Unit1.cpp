@@ -15,6 +15,17 @@
 
 const QString TForm1::kPlacementKey = QStringLiteral("SOFTWARE\\QEL\\ROBNA_E\\UNIT1");
 
+// One row a key. The captions of the buttons stay as they are.
+const TForm1::TKeyBinding TForm1::kKeyBindings[] = {
+    {Qt::CTRL | Qt::Key_O, &Ui::TForm1::Button1},
+    {Qt::CTRL | Qt::Key_S, &Ui::TForm1::Button3},
+    {QKeyCombination(Qt::Key_F1), &Ui::TForm1::Button4},
+    {Qt::CTRL | Qt::Key_W, nullptr, &TForm1::CloseForKey},
+    {Qt::CTRL | Qt::Key_F4, nullptr, &TForm1::CloseForKey},
+};
+
+std::span<const TForm1::TKeyBinding> TForm1::KeyBindings() { return kKeyBindings; }
+
 namespace {
 
 // The note panel's designed colours, for a light window.
@@ -97,12 +108,14 @@ TForm1::TForm1(QWidget* parent)
     Bind(VqScrollBar4, &TVqScrollBar::OnChange, this, &TForm1::VqScrollBar4Change);
     Bind(VqScrollBar5, &TVqScrollBar::OnChange, this, &TForm1::VqScrollBar5Change);
 
-    // Keys for the buttons; the captions stay as they are.
-    BindKey(QKeySequence::Open, Button1);
-    BindKey(QKeySequence::Save, Button3);
-    BindKey(QKeySequence::HelpContents, Button4);
-    // The desktop's key for closing a window: like the close box, no question.
-    connect(new QShortcut(QKeySequence::Close, this), &QShortcut::activated, this, &QWidget::close);
+    for (const TKeyBinding& key : KeyBindings()) {
+        connect(new QShortcut(QKeySequence(key.Key), this), &QShortcut::activated, this, [this, key] {
+            if (key.Button)
+                PressForKey(this->*key.Button);
+            else
+                GuardedCall([&] { (this->*key.Step)(); });
+        });
+    }
 
     setAcceptDrops(true);
     UpdateNoteColors();
@@ -132,15 +145,15 @@ void TForm1::closeEvent(QCloseEvent* event) {
     event->accept();
 }
 
-void TForm1::BindKey(QKeySequence::StandardKey key, QPushButton* button) {
-    connect(new QShortcut(key, this), &QShortcut::activated, this, [button] {
-        // As a click would: the focus goes to the button first, so that the
-        // edit being left runs its check, and a disabled button does nothing.
-        if (!button->isEnabled() || !button->isVisible()) return;
-        button->setFocus(Qt::ShortcutFocusReason);
-        if (button->isEnabled()) button->click();
-    });
+void TForm1::PressForKey(QPushButton* button) {
+    // As a click would: the focus goes to the button first, so that the edit
+    // being left runs its check, and a disabled button does nothing.
+    if (!button->isEnabled() || !button->isVisible()) return;
+    button->setFocus(Qt::ShortcutFocusReason);
+    if (button->isEnabled()) button->click();
 }
+
+void TForm1::CloseForKey() { close(); }
 
 void TForm1::UpdateNoteColors() {
     const QPalette window = palette();

@@ -4,6 +4,7 @@
 #include <QMainWindow>
 #include <array>
 #include <cstdint>
+#include <span>
 
 #include "components/qelbkup.h"
 #include "components/qelfileio.h"
@@ -51,6 +52,16 @@ public:
 
     static const QString kPlacementKey;
 
+    // A key of the window: it presses one of the buttons, as a click would,
+    // or takes a step of the window's own. These are all of the window's
+    // keys, and the help text lists the same.
+    struct TKeyBinding {
+        QKeyCombination Key;
+        QPushButton* Ui::TForm1::*Button = nullptr;
+        void (TForm1::*Step)() = nullptr;
+    };
+    static std::span<const TKeyBinding> KeyBindings();
+
 protected:
     void closeEvent(QCloseEvent* event) override;
     void changeEvent(QEvent* event) override;
@@ -61,14 +72,18 @@ protected:
 private:
     // Everything the open button does once the dialog has given a name.
     void OpenSave(const QString& name);
-    // A key that presses a button.
-    void BindKey(QKeySequence::StandardKey key, QPushButton* button);
+    // Presses a button for its key.
+    void PressForKey(QPushButton* button);
+    // The desktop's key for closing a window: like the close box, no question.
+    void CloseForKey();
     // The note panel's colours, readable on the window's palette.
     void UpdateNoteColors();
     // The range check of an edit being left, against its figure's limit.
     void CheckEdit(TObject* Sender, const TFigure& figure);
     // Writes a scroll bar's position into the edit of its figure.
     void ScrollBarChanged(int bar);
+
+    static const TKeyBinding kKeyBindings[];
 
     std::array<TEdit*, kFigureCount> m_edits{};
     std::array<TVqScrollBar*, 5> m_bars{};

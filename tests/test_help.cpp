@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QShortcut>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
@@ -16,6 +17,9 @@
 #include "platform/helpwindow.h"
 #include "scriptedui.h"
 #include "testutil.h"
+
+#include <map>
+#include <set>
 
 namespace {
 
@@ -290,6 +294,67 @@ TEST(ShippedHelp, CoversTheWindowAndWhereFilesGo) {
         EXPECT_TRUE(text.contains(QString::fromUtf8(limit))) << limit;
     for (const char* name : {".BAK", "registry.reg", "XDG_CONFIG_HOME", "ROBNA_E_REGISTRY"})
         EXPECT_TRUE(text.contains(QString::fromUtf8(name))) << name;
+}
+
+// A key as the help writes it, in Qt's words ("Ctrl+O"); a name Qt does not
+// know stays as written, marked, so that a failure shows it.
+QString KeyName(const QString& written) {
+    const QString known =
+        QKeySequence::fromString(written, QKeySequence::PortableText).toString(QKeySequence::PortableText);
+    return known.isEmpty() ? QStringLiteral("unknown key: ") + written : known;
+}
+
+// The help's list of keys is the window's key table, row for row: the list
+// names every key of the window, a key that presses a button names that
+// button wherever the help gives it, no key named anywhere in the help is
+// missing from the window, and the window has no key outside its table.
+TEST(ShippedHelp, ListsTheWindowsKeys) {
+    const QString html = QString::fromUtf8(ReadAll(kShippedHelp));
+    const QRegularExpression kbd(QStringLiteral("<kbd>([^<]*)</kbd>"));
+    const QRegularExpression row(
+        QStringLiteral("<tr><td>((?:<kbd>[^<]*</kbd>、?)+)</td><td>(.*?)</td></tr>"));
+    std::map<QString, QString> listed;  // key -> what the list says it does
+    for (const auto& r : row.globalMatch(html)) {
+        for (const auto& k : kbd.globalMatch(r.captured(1))) {
+            const bool fresh = listed.emplace(KeyName(k.captured(1)), r.captured(2)).second;
+            EXPECT_TRUE(fresh) << "listed twice: " << k.captured(1).toStdString();
+        }
+    }
+
+    StoreFixture store;
+    TForm1 form;
+    std::set<QString> keys;
+    for (const TForm1::TKeyBinding& binding : TForm1::KeyBindings()) {
+        const QString key = QKeySequence(binding.Key).toString(QKeySequence::PortableText);
+        keys.insert(key);
+        const auto it = listed.find(key);
+        if (it == listed.end()) {
+            ADD_FAILURE() << "the help does not list " << key.toStdString();
+            continue;
+        }
+        if (binding.Button) {
+            EXPECT_TRUE(it->second.contains(u'「' + (form.*binding.Button)->text() + u'」'))
+                << key.toStdString() << ": " << it->second.toStdString();
+        }
+    }
+    // A key written beside a button's caption presses that button.
+    const QRegularExpression beside(QStringLiteral("<b>([^<]*)</b>（<kbd>([^<]*)</kbd>）"));
+    for (const auto& m : beside.globalMatch(html)) {
+        const QString key = KeyName(m.captured(2));
+        QString pressed;
+        for (const TForm1::TKeyBinding& binding : TForm1::KeyBindings())
+            if (binding.Button && QKeySequence(binding.Key).toString(QKeySequence::PortableText) == key)
+                pressed = (form.*binding.Button)->text();
+        EXPECT_EQ(pressed, m.captured(1)) << key.toStdString();
+    }
+    for (const auto& [key, what] : listed) EXPECT_TRUE(keys.count(key)) << key.toStdString();
+    for (const auto& k : kbd.globalMatch(html))
+        EXPECT_TRUE(keys.count(KeyName(k.captured(1)))) << k.captured(1).toStdString();
+
+    std::set<QString> shortcuts;
+    for (const QShortcut* s : form.findChildren<QShortcut*>())
+        for (const QKeySequence& k : s->keys()) shortcuts.insert(k.toString(QKeySequence::PortableText));
+    EXPECT_EQ(shortcuts, keys);
 }
 
 }  // namespace
