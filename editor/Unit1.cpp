@@ -109,12 +109,13 @@ TForm1::TForm1(QWidget* parent)
     Bind(VqScrollBar5, &TVqScrollBar::OnChange, this, &TForm1::VqScrollBar5Change);
 
     for (const TKeyBinding& key : KeyBindings()) {
-        connect(new QShortcut(QKeySequence(key.Key), this), &QShortcut::activated, this, [this, key] {
-            if (key.Button)
-                PressForKey(this->*key.Button);
-            else
-                GuardedCall([&] { (this->*key.Step)(); });
-        });
+        connect(new QShortcut(QKeySequence(key.Key), this), &QShortcut::activated, this,
+                [this, key] {
+                    if (key.Button)
+                        PressForKey(this->*key.Button);
+                    else
+                        GuardedCall([&] { (this->*key.Step)(); });
+                });
     }
 
     setAcceptDrops(true);

@@ -140,7 +140,8 @@ void TApplication::HelpContext(int context) {
     if (!helpFile.isEmpty()) helpFile = QDir::cleanPath(QFileInfo(helpFile).absoluteFilePath());
     QString text;
     const QString textDir =
-        installed ? m_dataDir : (m_exeName.isEmpty() ? QString() : QFileInfo(m_exeName).absolutePath());
+        installed ? m_dataDir
+                  : (m_exeName.isEmpty() ? QString() : QFileInfo(m_exeName).absolutePath());
     if (!textDir.isEmpty()) text = QDir(textDir).filePath(QString::fromLatin1(kHelpText));
     const bool haveText = !text.isEmpty() && QFileInfo(text).isFile();
 

@@ -98,8 +98,8 @@ TEST_P(HelpLookup, FindsTheHelpWhereThePlaceSays) {
     }
     EXPECT_EQ(viewer, c.Viewer ? std::vector<QString>{Path(c.Viewer)} : std::vector<QString>{});
     EXPECT_EQ(text, c.Text ? std::vector<QString>{Path(c.Text)} : std::vector<QString>{});
-    const QStringList missing = {
-        QStringLiteral("ヘルプファイル %1 が見つかりません。").arg(Path(c.Missing ? c.Missing : ""))};
+    const QStringList missing = {QStringLiteral("ヘルプファイル %1 が見つかりません。")
+                                     .arg(Path(c.Missing ? c.Missing : ""))};
     EXPECT_EQ(TestUi().Texts(), c.Missing ? missing : QStringList());
     for (const TMessageRequest& m : TestUi().Messages) EXPECT_EQ(m.Flags, unsigned{MB_OK});
 }
@@ -160,8 +160,10 @@ TEST_F(HelpTest, AViewerThatFailsIsReportedAndTheTextShown) {
         SCOPED_TRACE(withText ? "with the help text" : "without it");
         TestUi().Clear();
         Make("bin/robna_e.HLP");
-        if (withText) Make("bin/robna_e.html");
-        else QFile::remove(Path("bin/robna_e.html"));
+        if (withText)
+            Make("bin/robna_e.html");
+        else
+            QFile::remove(Path("bin/robna_e.html"));
         Application().SetExeName(Path("bin/robna_e"));
         Application().SetHelpFile(Path("bin/robna_e.HLP"));
         Application().SetDataDir(QString());
@@ -170,9 +172,10 @@ TEST_F(HelpTest, AViewerThatFailsIsReportedAndTheTextShown) {
         Application().HelpContext(1);
 
         ASSERT_EQ(TestUi().HelpCalls.size(), 1u);
-        EXPECT_EQ(TestUi().Texts(),
-                  QStringList(
-                      {QStringLiteral("ヘルプファイル %1 を開けません。").arg(Path("bin/robna_e.HLP"))}));
+        EXPECT_EQ(
+            TestUi().Texts(),
+            QStringList(
+                {QStringLiteral("ヘルプファイル %1 を開けません。").arg(Path("bin/robna_e.HLP"))}));
         EXPECT_EQ(TestUi().Messages[0].Caption, Application().Title());
         EXPECT_EQ(TestUi().Messages[0].Flags, unsigned{MB_OK});
         ASSERT_EQ(TestUi().HelpTextCalls.size(), withText ? 1u : 0u);
@@ -299,8 +302,8 @@ TEST(ShippedHelp, CoversTheWindowAndWhereFilesGo) {
 // A key as the help writes it, in Qt's words ("Ctrl+O"); a name Qt does not
 // know stays as written, marked, so that a failure shows it.
 QString KeyName(const QString& written) {
-    const QString known =
-        QKeySequence::fromString(written, QKeySequence::PortableText).toString(QKeySequence::PortableText);
+    const QString known = QKeySequence::fromString(written, QKeySequence::PortableText)
+                              .toString(QKeySequence::PortableText);
     return known.isEmpty() ? QStringLiteral("unknown key: ") + written : known;
 }
 
@@ -343,7 +346,8 @@ TEST(ShippedHelp, ListsTheWindowsKeys) {
         const QString key = KeyName(m.captured(2));
         QString pressed;
         for (const TForm1::TKeyBinding& binding : TForm1::KeyBindings())
-            if (binding.Button && QKeySequence(binding.Key).toString(QKeySequence::PortableText) == key)
+            if (binding.Button &&
+                QKeySequence(binding.Key).toString(QKeySequence::PortableText) == key)
                 pressed = (form.*binding.Button)->text();
         EXPECT_EQ(pressed, m.captured(1)) << key.toStdString();
     }
@@ -353,7 +357,8 @@ TEST(ShippedHelp, ListsTheWindowsKeys) {
 
     std::set<QString> shortcuts;
     for (const QShortcut* s : form.findChildren<QShortcut*>())
-        for (const QKeySequence& k : s->keys()) shortcuts.insert(k.toString(QKeySequence::PortableText));
+        for (const QKeySequence& k : s->keys())
+            shortcuts.insert(k.toString(QKeySequence::PortableText));
     EXPECT_EQ(shortcuts, keys);
 }
 
