@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # Builds the Debian package as the README's commands do (a plain build, no
 # flags from outside, then cpack), checks it with lintian (hardening
-# included), checks that its metadata names no made-up addresses and that
-# its manual pages read well as man shows them, installs it with apt-get (so
-# its Depends are met), validates the installed desktop entry and AppStream
-# metadata, and starts the installed program in an X server of its own: its
+# included), checks that the program knows nothing of the source tree, that
+# the metadata names no made-up addresses and that the manual pages read
+# well as man shows them, installs it with apt-get (so its Depends are met),
+# validates the installed desktop entry and AppStream metadata, and starts the installed program in an X server of its own: its
 # window must come up, its Help must show the installed help text, and
 # closing the window must end it.
 #
@@ -64,6 +64,13 @@ for need in libc6 libstdc++6 libqt6core6 libqt6gui6 libqt6widgets6 \
 done
 dpkg-deb -x "$deb" "$work/tree"
 file -b "$work/tree/usr/bin/robna_e" | grep -q ", stripped" || fail "the program is not stripped"
+# Installed, it reads its own data folder, never the tree it was built from.
+python3 - "$work/tree/usr/bin/robna_e" "$top/data" <<'PY' || fail "the program names the source tree's data folder"
+import sys
+program, folder = open(sys.argv[1], "rb").read(), sys.argv[2]
+# In UTF-8, or in UTF-16 as Qt keeps its string literals.
+sys.exit(1 if folder.encode() in program or folder.encode("utf-16-le") in program else 0)
+PY
 for f in usr/bin/robna_e usr/share/applications/robna_e.desktop \
     usr/share/metainfo/jp.robna.robna_e.metainfo.xml usr/share/robna_e/robna_e.html \
     usr/share/icons/hicolor/32x32/apps/robna_e.png usr/share/icons/hicolor/48x48/apps/robna_e.png \
