@@ -4,9 +4,10 @@
 # included), checks that the program knows nothing of the source tree, that
 # the metadata names no made-up addresses and that the manual pages read
 # well as man shows them, installs it with apt-get (so its Depends are met),
-# validates the installed desktop entry and AppStream metadata, and starts the installed program in an X server of its own: its
-# window must come up, its Help must show the installed help text, and
-# closing the window must end it.
+# validates the installed desktop entry and AppStream metadata, and starts
+# the installed program in an X server of its own: its window must come up,
+# its Help must show the installed help text, and closing the window must
+# end it.
 #
 # Usage: scripts/package_check.sh [build folder]     (default: build-pkg)
 # Needs root for the install. The package is removed again at the end unless
