@@ -100,11 +100,9 @@ int main(int argc, char** argv) {
         return 0;
     }
 
-    // The help text: installed in the data folder, or in the source tree
-    // when run from the build folder.
+    // The help: in the data folder once installed, else beside the program.
     Application().SetDataDir(
         QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral(ROBNA_E_DATA_RELDIR)));
-    Application().SetSourceDataDir(QStringLiteral(ROBNA_E_SOURCE_DATADIR));
 
     try {
         TForm1 form;

@@ -20,12 +20,22 @@
 
 const QString TForm1::kPlacementKey = QStringLiteral("SOFTWARE\\QEL\\ROBNA_E\\UNIT1");
 
-const std::array<TForm1::TPlayerKey, 4> TForm1::kPlayerKeys = {{
-    {QKeySequence(Qt::CTRL | Qt::Key_Tab), +1},
-    {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Tab), -1},
-    {QKeySequence(Qt::CTRL | Qt::Key_PageDown), +1},
-    {QKeySequence(Qt::CTRL | Qt::Key_PageUp), -1},
-}};
+// One row a key. The captions of the buttons stay as they are.
+const TForm1::TKeyBinding TForm1::kKeyBindings[] = {
+    {Qt::CTRL | Qt::Key_O, &Ui::TForm1::Button1},
+    {Qt::CTRL | Qt::Key_S, &Ui::TForm1::Button3},
+    {QKeyCombination(Qt::Key_F1), &Ui::TForm1::Button4},
+    {Qt::CTRL | Qt::Key_W, nullptr, &TForm1::CloseForKey},
+    {Qt::CTRL | Qt::Key_F4, nullptr, &TForm1::CloseForKey},
+    // The next and the previous player, as a tab widget has them; they wrap
+    // around at either end.
+    {Qt::CTRL | Qt::Key_Tab, nullptr, &TForm1::NextPlayer},
+    {Qt::CTRL | Qt::SHIFT | Qt::Key_Tab, nullptr, &TForm1::PreviousPlayer},
+    {Qt::CTRL | Qt::Key_PageDown, nullptr, &TForm1::NextPlayer},
+    {Qt::CTRL | Qt::Key_PageUp, nullptr, &TForm1::PreviousPlayer},
+};
+
+std::span<const TForm1::TKeyBinding> TForm1::KeyBindings() { return kKeyBindings; }
 
 namespace {
 
@@ -117,15 +127,14 @@ TForm1::TForm1(QWidget* parent)
     Bind(VqScrollBar4, &TVqScrollBar::OnChange, this, &TForm1::VqScrollBar4Change);
     Bind(VqScrollBar5, &TVqScrollBar::OnChange, this, &TForm1::VqScrollBar5Change);
 
-    // Keys for the buttons; the captions stay as they are.
-    BindKey(QKeySequence::Open, Button1);
-    BindKey(QKeySequence::Save, Button3);
-    BindKey(QKeySequence::HelpContents, Button4);
-    // The desktop's key for closing a window: like the close box, no question.
-    connect(new QShortcut(QKeySequence::Close, this), &QShortcut::activated, this, &QWidget::close);
-    for (const TPlayerKey& key : kPlayerKeys) {
-        connect(new QShortcut(key.Keys, this), &QShortcut::activated, this,
-                [this, step = key.Step] { StepPlayer(step); });
+    for (const TKeyBinding& key : KeyBindings()) {
+        connect(new QShortcut(QKeySequence(key.Key), this), &QShortcut::activated, this,
+                [this, key] {
+                    if (key.Button)
+                        PressForKey(this->*key.Button);
+                    else
+                        GuardedCall([&] { (this->*key.Step)(); });
+                });
     }
 
     setAcceptDrops(true);
@@ -156,17 +165,20 @@ void TForm1::closeEvent(QCloseEvent* event) {
     event->accept();
 }
 
-void TForm1::BindKey(QKeySequence::StandardKey key, QPushButton* button) {
-    connect(new QShortcut(key, this), &QShortcut::activated, this, [this, button] {
-        // As a click would: the focus goes to the button first, so that the
-        // edit being left runs its check, and a disabled button does nothing.
-        if (!button->isEnabled() || !button->isVisible()) return;
-        m_pressRefused = false;
-        button->setFocus(Qt::ShortcutFocusReason);
-        if (std::exchange(m_pressRefused, false)) return;
-        if (button->isEnabled()) button->click();
-    });
+void TForm1::PressForKey(QPushButton* button) {
+    // As a click would: the focus goes to the button first, so that the edit
+    // being left runs its check, and a disabled button does nothing.
+    if (!button->isEnabled() || !button->isVisible()) return;
+    m_pressRefused = false;
+    button->setFocus(Qt::ShortcutFocusReason);
+    if (std::exchange(m_pressRefused, false)) return;
+    if (button->isEnabled()) button->click();
 }
+
+void TForm1::CloseForKey() { close(); }
+
+void TForm1::NextPlayer() { StepPlayer(+1); }
+void TForm1::PreviousPlayer() { StepPlayer(-1); }
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {
     if (watched == Button3 && m_pressRefused) {

@@ -4,6 +4,7 @@
 #include <QMainWindow>
 #include <array>
 #include <cstdint>
+#include <span>
 
 #include "components/qelbkup.h"
 #include "components/qelfileio.h"
@@ -57,13 +58,15 @@ public:
 
     static const QString kPlacementKey;
 
-    // The keys that pick the next (+1) or the previous (-1) player, as a tab
-    // widget has them; they wrap around at either end.
-    struct TPlayerKey {
-        QKeySequence Keys;
-        int Step;
+    // A key of the window: it presses one of the buttons, as a click would,
+    // or takes a step of the window's own. These are all of the window's
+    // keys, and the help text lists the same.
+    struct TKeyBinding {
+        QKeyCombination Key;
+        QPushButton* Ui::TForm1::*Button = nullptr;
+        void (TForm1::*Step)() = nullptr;
     };
-    static const std::array<TPlayerKey, 4> kPlayerKeys;
+    static std::span<const TKeyBinding> KeyBindings();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -76,10 +79,14 @@ protected:
 private:
     // Everything the open button does once the dialog has given a name.
     void OpenSave(const QString& name);
-    // A key that presses a button.
-    void BindKey(QKeySequence::StandardKey key, QPushButton* button);
+    // Presses a button for its key.
+    void PressForKey(QPushButton* button);
+    // The desktop's key for closing a window: like the close box, no question.
+    void CloseForKey();
     // Picks the player `step` tabs on, as a click on that tab would.
     void StepPlayer(int step);
+    void NextPlayer();
+    void PreviousPlayer();
     // The note panel's colours, readable on the window's palette.
     void UpdateNoteColors();
     // The range check of an edit being left, against its figure's limit.
@@ -91,6 +98,8 @@ private:
     bool BackUpBeforeWrite();
     // Writes a scroll bar's position into the edit of its figure.
     void ScrollBarChanged(int bar);
+
+    static const TKeyBinding kKeyBindings[];
 
     std::array<TEdit*, kFigureCount> m_edits{};
     std::array<TVqScrollBar*, 5> m_bars{};

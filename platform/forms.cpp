@@ -127,25 +127,36 @@ void TApplication::ShowException(const Exception& e) {
                                                            m_title, MB_OK | MB_ICONSTOP});
 }
 
+void TApplication::SetDataDir(const QString& dir) {
+    // Named in messages, so without the "bin/.." of its making.
+    m_dataDir = dir.isEmpty() ? QString() : QDir::cleanPath(QFileInfo(dir).absoluteFilePath());
+}
+
 void TApplication::HelpContext(int context) {
+    // Installed, the help lies in the data folder, as nothing but programs
+    // belongs in a bin folder; run from the build folder, beside the program.
     const bool installed = !m_dataDir.isEmpty() && QFileInfo(m_dataDir).isDir();
-    // The help file by its name of start-up, beside the program; installed,
-    // in the data folder, as nothing but programs belongs in a bin folder.
     QString helpFile = m_helpFile;
     if (installed && !helpFile.isEmpty())
         helpFile = QDir(m_dataDir).filePath(QFileInfo(helpFile).fileName());
+    if (!helpFile.isEmpty()) helpFile = QDir::cleanPath(QFileInfo(helpFile).absoluteFilePath());
+    QString text;
+    const QString textDir =
+        installed ? m_dataDir
+                  : (m_exeName.isEmpty() ? QString() : QFileInfo(m_exeName).absolutePath());
+    if (!textDir.isEmpty()) text = QDir(textDir).filePath(QString::fromLatin1(kHelpText));
+    const bool haveText = !text.isEmpty() && QFileInfo(text).isFile();
+
     if (!helpFile.isEmpty() && QFileInfo(helpFile).isFile()) {
-        if (!UserInterface().ShowHelp(helpFile, context))
-            ShowMessage(QStringLiteral("ヘルプファイル %1 を開けません。").arg(helpFile));
+        if (UserInterface().ShowHelp(helpFile, context)) return;
+        ShowMessage(QStringLiteral("ヘルプファイル %1 を開けません。").arg(helpFile));
+        // The program's own help still answers the press.
+        if (haveText) UserInterface().ShowHelpText(m_mainForm, text, context);
         return;
     }
-    for (const QString& dir : {m_dataDir, m_sourceDataDir}) {
-        if (dir.isEmpty()) continue;
-        const QString text = QDir(dir).filePath(QString::fromLatin1(kHelpText));
-        if (QFileInfo(text).isFile()) {
-            UserInterface().ShowHelpText(m_mainForm, text, context);
-            return;
-        }
+    if (haveText) {
+        UserInterface().ShowHelpText(m_mainForm, text, context);
+        return;
     }
     ShowMessage(QStringLiteral("ヘルプファイル %1 が見つかりません。").arg(helpFile));
 }

@@ -33,13 +33,12 @@ public:
     void SetHelpFile(const QString& file) { m_helpFile = file; }
 
     // The folder of the program's data as installed (share/robna_e beside the
-    // program's bin folder), and the source tree's data folder, which serves
-    // a program run from its build folder. An installed program keeps its
-    // help in its data folder, not beside itself.
+    // program's bin folder), kept as a clean absolute path. Where it exists
+    // the program counts as installed and takes its help from there alone;
+    // run from its build folder, it finds its help beside itself, where the
+    // build puts a copy of the help text.
     QString DataDir() const { return m_dataDir; }
-    void SetDataDir(const QString& dir) { m_dataDir = dir; }
-    QString SourceDataDir() const { return m_sourceDataDir; }
-    void SetSourceDataDir(const QString& dir) { m_sourceDataDir = dir; }
+    void SetDataDir(const QString& dir);
     // The program's own help text, shown when no help file is at hand.
     static constexpr const char* kHelpText = "robna_e.html";
 
@@ -56,8 +55,8 @@ public:
     // The default error display: the text + ".", the title as caption, the stop icon.
     void ShowException(const Exception& e);
     // Opens the help at a topic: the help file, where there is one, with the
-    // desktop's viewer (a plain message box when that fails), else the
-    // program's own help text in its help window.
+    // desktop's viewer; else, or when the viewer fails (a plain message box
+    // says so), the program's own help text in its help window.
     void HelpContext(int context);
 
 private:
@@ -65,7 +64,6 @@ private:
     QString m_title;
     QString m_helpFile;
     QString m_dataDir;
-    QString m_sourceDataDir;
     QWidget* m_mainForm = nullptr;
 };
 

@@ -1,9 +1,13 @@
 #!/usr/bin/env bash
-# Builds the Debian package with Debian's build flags, checks it with
-# lintian, installs it with apt-get (so its Depends are met), validates the
-# installed desktop entry and AppStream metadata, and starts the installed
-# program in an X server of its own: its window must come up, its Help must
-# show the installed help text, and closing the window must end it.
+# Builds the Debian package as the README's commands do (a plain build, no
+# flags from outside, then cpack), checks it with lintian (hardening
+# included), checks that the program knows nothing of the source tree, that
+# the metadata names no made-up addresses and that the manual pages read
+# well as man shows them, installs it with apt-get (so its Depends are met),
+# validates the installed desktop entry and AppStream metadata, and starts
+# the installed program in an X server of its own: its window must come up,
+# its Help must show the installed help text, and closing the window must
+# end it.
 #
 # Usage: scripts/package_check.sh [build folder]     (default: build-pkg)
 # Needs root for the install. The package is removed again at the end unless
@@ -19,7 +23,7 @@ step() { echo "== $*"; }
 # The packaging and checking tools, beside what the build itself needs.
 "$top/scripts/deps.sh"
 "$top/scripts/deps.sh" dpkg-dev fakeroot file lintian desktop-file-utils appstream man-db \
-    shared-mime-info xvfb openbox xdotool x11-utils
+    locales python3 shared-mime-info xvfb openbox xdotool x11-utils
 
 work="$(mktemp -d)"
 xvfb_pid=""
@@ -37,12 +41,11 @@ cleanup() {
 }
 trap cleanup EXIT
 
-step "build with Debian's flags into $build"
-export DEB_BUILD_MAINT_OPTIONS="hardening=+all"
-CXXFLAGS="$(dpkg-buildflags --get CXXFLAGS) $(dpkg-buildflags --get CPPFLAGS)"
-LDFLAGS="$(dpkg-buildflags --get LDFLAGS)"
-export CXXFLAGS LDFLAGS
-cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=None \
+step "build as scripts/build.sh does, into $build"
+# The project's own flags alone: what the README's commands package must be
+# hardened without help from the caller's environment.
+unset CFLAGS CXXFLAGS CPPFLAGS LDFLAGS
+cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DROBNA_BUILD_TESTS=OFF -DROBNA_BUILD_BENCH=OFF -DROBNA_BUILD_FUZZ=OFF >/dev/null
 cmake --build "$build" -j"$(nproc)" >/dev/null
 
@@ -62,6 +65,13 @@ for need in libc6 libstdc++6 libqt6core6 libqt6gui6 libqt6widgets6 \
 done
 dpkg-deb -x "$deb" "$work/tree"
 file -b "$work/tree/usr/bin/robna_e" | grep -q ", stripped" || fail "the program is not stripped"
+# Installed, it reads its own data folder, never the tree it was built from.
+python3 - "$work/tree/usr/bin/robna_e" "$top/data" <<'PY' || fail "the program names the source tree's data folder"
+import sys
+program, folder = open(sys.argv[1], "rb").read(), sys.argv[2]
+# In UTF-8, or in UTF-16 as Qt keeps its string literals.
+sys.exit(1 if folder.encode() in program or folder.encode("utf-16-le") in program else 0)
+PY
 for f in usr/bin/robna_e usr/share/applications/robna_e.desktop \
     usr/share/metainfo/jp.robna.robna_e.metainfo.xml usr/share/robna_e/robna_e.html \
     usr/share/mime/packages/robna_e.xml \
@@ -86,13 +96,75 @@ done
 cmp -s "$work/tree/usr/share/doc/robna-e/examples/robna01.dat" "$top/examples/robna01.dat" ||
     fail "the sample save differs from examples/robna01.dat"
 
+step "no made-up addresses"
+# The project has no web site and no mailbox: the package may name no web
+# address but the copyright format's, and no mail address but the builder's
+# own (DEBEMAIL) or one under the reserved domain .invalid, which says so.
+meta="$(dpkg-deb -f "$deb"
+    cat "$work/tree/usr/share/doc/robna-e/copyright"
+    zcat "$work/tree/usr/share/doc/robna-e/changelog.Debian.gz"
+    cat "$work/tree/usr/share/metainfo/jp.robna.robna_e.metainfo.xml"
+    cat "$work/tree/usr/share/applications/robna_e.desktop")"
+urls="$(grep -oE '[a-z]+://[^ <>"]+' <<<"$meta" |
+    grep -vxF 'https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' || true)"
+[ -z "$urls" ] || fail "the package names web addresses that lead nowhere: $urls"
+mails="$(grep -oE '[[:alnum:]._%+-]+@[[:alnum:].-]+' <<<"$meta" |
+    grep -vE '@[[:alnum:].-]+\.invalid$' | grep -vxF "${DEBEMAIL:-}" || true)"
+[ -z "$mails" ] || fail "the package names mail addresses that reach no one: $mails"
+
+step "the manual pages as man shows them"
+# In the Japanese locale, as a Japanese reader sees the page.
+if ! locale -a | grep -qix 'ja_JP\.utf-\?8'; then
+    localedef -i ja_JP -f UTF-8 ja_JP.UTF-8 || fail "cannot make the ja_JP.UTF-8 locale"
+fi
+for page in man1 ja/man1; do
+    # Narrow, where lines break, and wide, where every line of a paragraph joins.
+    for width in 80 250; do
+        out="$work/man-${page//\//-}-$width.txt"
+        MANWIDTH=$width LANG=ja_JP.UTF-8 LC_ALL=ja_JP.UTF-8 \
+            man -l "$work/tree/usr/share/man/$page/robna_e.1.gz" >"$out" 2>"$out.err" ||
+            fail "man could not show the page in $page"
+        [ ! -s "$out.err" ] || { cat "$out.err" >&2; fail "troff complains of the page in $page"; }
+        python3 - "$out" <<'PY' || fail "the page in $page, $width columns wide, reads badly"
+import re, sys
+text = re.sub(".\b", "", open(sys.argv[1], encoding="utf-8").read())
+japanese = "[\u3000-\u30ff\u4e00-\u9fff\uff00-\uffef]"
+ok = True
+for line in text.splitlines():
+    if re.search(japanese + "[ \t]+" + japanese, line):
+        print("a space between Japanese words:", line.strip(), file=sys.stderr)
+        ok = False
+pairs = {"(": ")", "[": "]", "（": "）", "［": "］", "「": "」", "『": "』", "【": "】", "“": "”"}
+stack = []
+for i, c in enumerate(text):
+    if c in pairs:
+        stack.append((c, i))
+    elif c in pairs.values():
+        if not stack or pairs[stack[-1][0]] != c:
+            print("an unmatched", c, "in:", text[max(0, i - 40):i + 1].replace("\n", " "), file=sys.stderr)
+            ok = False
+            if stack:
+                stack.pop()
+        else:
+            stack.pop()
+for c, i in stack:
+    print("an unclosed", c, "in:", text[i:i + 40].replace("\n", " "), file=sys.stderr)
+    ok = False
+sys.exit(0 if ok else 1)
+PY
+    done
+done
+
 if [ "${LINTIAN:-1}" != 0 ]; then
     step "lintian"
     start=$(date +%s%N)
     lintian_rc=0
-    lintian --fail-on error --display-info "$deb" || lintian_rc=$?
+    lintian --fail-on error --display-info "$deb" >"$work/lintian.txt" || lintian_rc=$?
+    cat "$work/lintian.txt"
     echo "lintian took $(( ($(date +%s%N) - start) / 1000000 )) ms"
     [ "$lintian_rc" -eq 0 ] || fail "lintian found errors"
+    # Only shown as information, but a package from a plain build must be hardened.
+    ! grep -q ' hardening-' "$work/lintian.txt" || fail "the program is not built hardened"
 fi
 
 step "install"
@@ -114,7 +186,11 @@ grep -qx 'MimeType=application/x-robna-save;' /usr/share/applications/robna_e.de
     fail "the desktop entry names no MIME type"
 grep -qxF 'application/x-robna-save:robna*.dat' <(sed 's/^[0-9]*://' /usr/share/mime/globs2) ||
     fail "the MIME database does not know robna*.dat"
-appstreamcli validate --no-net /usr/share/metainfo/jp.robna.robna_e.metainfo.xml
+# Even a pedantic remark fails.
+appstream="$(appstreamcli validate --pedantic --no-net /usr/share/metainfo/jp.robna.robna_e.metainfo.xml)" ||
+    { echo "$appstream" >&2; fail "the AppStream metadata is not valid"; }
+echo "$appstream"
+! grep -qE '^[EWIP]: ' <<<"$appstream" || fail "appstreamcli has remarks on the AppStream metadata"
 man -w robna_e >/dev/null || fail "man cannot find robna_e(1)"
 
 step "the installed program's command line"

@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QShortcut>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
@@ -16,6 +17,9 @@
 #include "platform/helpwindow.h"
 #include "scriptedui.h"
 #include "testutil.h"
+
+#include <map>
+#include <set>
 
 namespace {
 
@@ -39,13 +43,11 @@ protected:
         m_exe = Application().ExeName();
         m_helpFile = Application().HelpFile();
         m_dataDir = Application().DataDir();
-        m_sourceDataDir = Application().SourceDataDir();
     }
     void TearDown() override {
         Application().SetExeName(m_exe);
         Application().SetHelpFile(m_helpFile);
         Application().SetDataDir(m_dataDir);
-        Application().SetSourceDataDir(m_sourceDataDir);
     }
     QString Path(const QString& relative) const { return m_dir.filePath(relative); }
     void Make(const QString& relative) {
@@ -55,17 +57,19 @@ protected:
 
     StoreFixture m_store;  // the editor window keeps its placement here
     QTemporaryDir m_dir;
-    QString m_exe, m_helpFile, m_dataDir, m_sourceDataDir;
+    QString m_exe, m_helpFile, m_dataDir;
 };
 
 // A program laid out as installed (prefix/bin, prefix/share/robna_e) or as
-// built (build/robna_e beside nothing but the source tree's data folder).
+// built (build/robna_e, with the copy of the help text the build leaves
+// beside it), beside a source tree with its data folder.
 struct HelpCase {
     const char* Name;
     bool Installed;
     std::vector<const char*> Files;  // made under the test folder
     const char* Viewer;              // help file handed to the desktop's viewer, or null
     const char* Text;                // help text shown in the help window, or null
+    const char* Missing;             // help file named as not found, or null
 };
 
 void PrintTo(const HelpCase& c, std::ostream* os) { *os << c.Name; }
@@ -75,10 +79,11 @@ class HelpLookup : public HelpTest, public ::testing::WithParamInterface<HelpCas
 TEST_P(HelpLookup, FindsTheHelpWhereThePlaceSays) {
     const HelpCase& c = GetParam();
     for (const char* f : c.Files) Make(QString::fromUtf8(f));
-    const QString exe = Path(c.Installed ? "usr/bin/robna_e" : "build/robna_e");
-    Application().SetHelpFile(TApplication::HelpFileFromExeName(exe));
-    Application().SetDataDir(Path(c.Installed ? "usr/share/robna_e" : "share/robna_e"));
-    Application().SetSourceDataDir(Path("src/data"));
+    const QString bin = Path(c.Installed ? "usr/bin" : "build");
+    Application().SetExeName(bin + "/robna_e");
+    Application().SetHelpFile(TApplication::HelpFileFromExeName(bin + "/robna_e"));
+    // As the program makes it: relative to its own folder.
+    Application().SetDataDir(bin + "/../share/robna_e");
 
     Application().HelpContext(1);
 
@@ -93,60 +98,92 @@ TEST_P(HelpLookup, FindsTheHelpWhereThePlaceSays) {
     }
     EXPECT_EQ(viewer, c.Viewer ? std::vector<QString>{Path(c.Viewer)} : std::vector<QString>{});
     EXPECT_EQ(text, c.Text ? std::vector<QString>{Path(c.Text)} : std::vector<QString>{});
-    if (c.Viewer || c.Text) {
-        EXPECT_TRUE(TestUi().Messages.empty());
-    } else {
-        ASSERT_EQ(TestUi().Messages.size(), 1u);
-        EXPECT_TRUE(TestUi().Messages[0].Text.startsWith(QStringLiteral("ヘルプファイル ")));
-        EXPECT_TRUE(TestUi().Messages[0].Text.endsWith(QStringLiteral(" が見つかりません。")));
-        EXPECT_EQ(TestUi().Messages[0].Flags, unsigned{MB_OK});
-    }
+    const QStringList missing = {QStringLiteral("ヘルプファイル %1 が見つかりません。")
+                                     .arg(Path(c.Missing ? c.Missing : ""))};
+    EXPECT_EQ(TestUi().Texts(), c.Missing ? missing : QStringList());
+    for (const TMessageRequest& m : TestUi().Messages) EXPECT_EQ(m.Flags, unsigned{MB_OK});
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Places, HelpLookup,
-    ::testing::Values(HelpCase{"BuiltWithHelpFileBeside",
-                               false,
-                               {"build/robna_e.HLP", "src/data/robna_e.html"},
-                               "build/robna_e.HLP",
-                               nullptr},
-                      HelpCase{"BuiltUsesTheSourceText",
-                               false,
-                               {"src/data/robna_e.html"},
-                               nullptr,
-                               "src/data/robna_e.html"},
-                      HelpCase{"InstalledUsesItsDataFolder",
-                               true,
-                               {"usr/share/robna_e/robna_e.html", "src/data/robna_e.html"},
-                               nullptr,
-                               "usr/share/robna_e/robna_e.html"},
-                      HelpCase{"InstalledNeverLooksInTheBinFolder",
-                               true,
-                               {"usr/bin/robna_e.HLP", "usr/share/robna_e/robna_e.html"},
-                               nullptr,
-                               "usr/share/robna_e/robna_e.html"},
-                      HelpCase{"InstalledHelpFileInTheDataFolder",
-                               true,
-                               {"usr/share/robna_e/robna_e.HLP", "usr/share/robna_e/robna_e.html"},
-                               "usr/share/robna_e/robna_e.HLP",
-                               nullptr},
-                      HelpCase{"NothingAnywhere", false, {}, nullptr, nullptr}),
+    ::testing::Values(
+        HelpCase{"BuiltWithHelpFileBeside",
+                 false,
+                 {"build/robna_e.HLP", "build/robna_e.html"},
+                 "build/robna_e.HLP",
+                 nullptr,
+                 nullptr},
+        HelpCase{"BuiltUsesTheTextBesideIt",
+                 false,
+                 {"build/robna_e.html", "data/robna_e.html"},
+                 nullptr,
+                 "build/robna_e.html",
+                 nullptr},
+        HelpCase{"BuiltWithoutItsCopy",
+                 false,
+                 {"data/robna_e.html"},
+                 nullptr,
+                 nullptr,
+                 "build/robna_e.HLP"},
+        HelpCase{"InstalledUsesItsDataFolder",
+                 true,
+                 {"usr/share/robna_e/robna_e.html", "data/robna_e.html"},
+                 nullptr,
+                 "usr/share/robna_e/robna_e.html",
+                 nullptr},
+        HelpCase{"InstalledNeverLooksInTheBinFolder",
+                 true,
+                 {"usr/bin/robna_e.HLP", "usr/bin/robna_e.html", "usr/share/robna_e/robna_e.html"},
+                 nullptr,
+                 "usr/share/robna_e/robna_e.html",
+                 nullptr},
+        HelpCase{"InstalledHelpFileInTheDataFolder",
+                 true,
+                 {"usr/share/robna_e/robna_e.HLP", "usr/share/robna_e/robna_e.html"},
+                 "usr/share/robna_e/robna_e.HLP",
+                 nullptr,
+                 nullptr},
+        // The message names the file by its clean path, without "bin/..".
+        HelpCase{"InstalledWithoutItsText",
+                 true,
+                 {"usr/bin/robna_e.html", "usr/share/robna_e/README", "data/robna_e.html"},
+                 nullptr,
+                 nullptr,
+                 "usr/share/robna_e/robna_e.HLP"},
+        HelpCase{"NothingAnywhere", false, {}, nullptr, nullptr, "build/robna_e.HLP"}),
     [](const auto& info) { return std::string(info.param.Name); });
 
-TEST_F(HelpTest, AViewerThatFailsIsReported) {
-    Make("robna_e.HLP");
-    Application().SetHelpFile(Path("robna_e.HLP"));
-    Application().SetDataDir(QString());
-    TestUi().HelpResult = false;
+// The viewer could not open the help file: the press still gets help, after
+// the message, where there is a help text.
+TEST_F(HelpTest, AViewerThatFailsIsReportedAndTheTextShown) {
+    for (const bool withText : {true, false}) {
+        SCOPED_TRACE(withText ? "with the help text" : "without it");
+        TestUi().Clear();
+        Make("bin/robna_e.HLP");
+        if (withText)
+            Make("bin/robna_e.html");
+        else
+            QFile::remove(Path("bin/robna_e.html"));
+        Application().SetExeName(Path("bin/robna_e"));
+        Application().SetHelpFile(Path("bin/robna_e.HLP"));
+        Application().SetDataDir(QString());
+        TestUi().HelpResult = false;
 
-    Application().HelpContext(1);
+        Application().HelpContext(1);
 
-    ASSERT_EQ(TestUi().HelpCalls.size(), 1u);
-    EXPECT_EQ(
-        TestUi().Texts(),
-        QStringList({QStringLiteral("ヘルプファイル %1 を開けません。").arg(Path("robna_e.HLP"))}));
-    EXPECT_EQ(TestUi().Messages[0].Caption, Application().Title());
-    EXPECT_EQ(TestUi().Messages[0].Flags, unsigned{MB_OK});
+        ASSERT_EQ(TestUi().HelpCalls.size(), 1u);
+        EXPECT_EQ(
+            TestUi().Texts(),
+            QStringList(
+                {QStringLiteral("ヘルプファイル %1 を開けません。").arg(Path("bin/robna_e.HLP"))}));
+        EXPECT_EQ(TestUi().Messages[0].Caption, Application().Title());
+        EXPECT_EQ(TestUi().Messages[0].Flags, unsigned{MB_OK});
+        ASSERT_EQ(TestUi().HelpTextCalls.size(), withText ? 1u : 0u);
+        if (withText) {
+            EXPECT_EQ(TestUi().HelpTextCalls[0].File, Path("bin/robna_e.html"));
+            EXPECT_EQ(TestUi().HelpTextCalls[0].Context, 1);
+        }
+    }
 }
 
 // A stand-in for the desktop's viewer on PATH: it notes its arguments, one
@@ -223,16 +260,18 @@ TEST_F(HelpTest, OneHelpWindowBesideTheEditorAtTheTopic) {
     delete help;
 }
 
+// The program in the build folder, as the build leaves it: its help button
+// shows the help text of the source tree, copied beside it.
 TEST_F(HelpTest, TheHelpButtonOpensTheShippedText) {
-    Application().SetExeName(Path("build/robna_e"));
-    Application().SetDataDir(Path("share/robna_e"));
-    Application().SetSourceDataDir(QStringLiteral(ROBNA_SOURCE_DIR "/data"));
+    const QString program = QStringLiteral(ROBNA_PROGRAM_DIR "/robna_e");
+    Application().SetExeName(program);
+    Application().SetDataDir(QStringLiteral(ROBNA_PROGRAM_DIR "/../share/robna_e"));
     TForm1 form;
     form.Button4->click();
     ASSERT_EQ(TestUi().HelpTextCalls.size(), 1u);
-    EXPECT_EQ(QFileInfo(TestUi().HelpTextCalls[0].File).canonicalFilePath(),
-              QFileInfo(kShippedHelp).canonicalFilePath());
+    EXPECT_EQ(TestUi().HelpTextCalls[0].File, QStringLiteral(ROBNA_PROGRAM_DIR "/robna_e.html"));
     EXPECT_EQ(TestUi().HelpTextCalls[0].Context, 1);
+    EXPECT_EQ(ReadAll(TestUi().HelpTextCalls[0].File), ReadAll(kShippedHelp));
     EXPECT_TRUE(TestUi().Messages.empty());
 }
 
@@ -258,6 +297,69 @@ TEST(ShippedHelp, CoversTheWindowAndWhereFilesGo) {
         EXPECT_TRUE(text.contains(QString::fromUtf8(limit))) << limit;
     for (const char* name : {".BAK", "registry.reg", "XDG_CONFIG_HOME", "ROBNA_E_REGISTRY"})
         EXPECT_TRUE(text.contains(QString::fromUtf8(name))) << name;
+}
+
+// A key as the help writes it, in Qt's words ("Ctrl+O"); a name Qt does not
+// know stays as written, marked, so that a failure shows it.
+QString KeyName(const QString& written) {
+    const QString known = QKeySequence::fromString(written, QKeySequence::PortableText)
+                              .toString(QKeySequence::PortableText);
+    return known.isEmpty() ? QStringLiteral("unknown key: ") + written : known;
+}
+
+// The help's list of keys is the window's key table, row for row: the list
+// names every key of the window, a key that presses a button names that
+// button wherever the help gives it, no key named anywhere in the help is
+// missing from the window, and the window has no key outside its table.
+TEST(ShippedHelp, ListsTheWindowsKeys) {
+    const QString html = QString::fromUtf8(ReadAll(kShippedHelp));
+    const QRegularExpression kbd(QStringLiteral("<kbd>([^<]*)</kbd>"));
+    const QRegularExpression row(
+        QStringLiteral("<tr><td>((?:<kbd>[^<]*</kbd>、?)+)</td><td>(.*?)</td></tr>"));
+    std::map<QString, QString> listed;  // key -> what the list says it does
+    for (const auto& r : row.globalMatch(html)) {
+        for (const auto& k : kbd.globalMatch(r.captured(1))) {
+            const bool fresh = listed.emplace(KeyName(k.captured(1)), r.captured(2)).second;
+            EXPECT_TRUE(fresh) << "listed twice: " << k.captured(1).toStdString();
+        }
+    }
+
+    StoreFixture store;
+    TForm1 form;
+    std::set<QString> keys;
+    for (const TForm1::TKeyBinding& binding : TForm1::KeyBindings()) {
+        const QString key = QKeySequence(binding.Key).toString(QKeySequence::PortableText);
+        keys.insert(key);
+        const auto it = listed.find(key);
+        if (it == listed.end()) {
+            ADD_FAILURE() << "the help does not list " << key.toStdString();
+            continue;
+        }
+        if (binding.Button) {
+            EXPECT_TRUE(it->second.contains(u'「' + (form.*binding.Button)->text() + u'」'))
+                << key.toStdString() << ": " << it->second.toStdString();
+        }
+    }
+    // A key written beside a button's caption presses that button.
+    const QRegularExpression beside(QStringLiteral("<b>([^<]*)</b>（<kbd>([^<]*)</kbd>）"));
+    for (const auto& m : beside.globalMatch(html)) {
+        const QString key = KeyName(m.captured(2));
+        QString pressed;
+        for (const TForm1::TKeyBinding& binding : TForm1::KeyBindings())
+            if (binding.Button &&
+                QKeySequence(binding.Key).toString(QKeySequence::PortableText) == key)
+                pressed = (form.*binding.Button)->text();
+        EXPECT_EQ(pressed, m.captured(1)) << key.toStdString();
+    }
+    for (const auto& [key, what] : listed) EXPECT_TRUE(keys.count(key)) << key.toStdString();
+    for (const auto& k : kbd.globalMatch(html))
+        EXPECT_TRUE(keys.count(KeyName(k.captured(1)))) << k.captured(1).toStdString();
+
+    std::set<QString> shortcuts;
+    for (const QShortcut* s : form.findChildren<QShortcut*>())
+        for (const QKeySequence& k : s->keys())
+            shortcuts.insert(k.toString(QKeySequence::PortableText));
+    EXPECT_EQ(shortcuts, keys);
 }
 
 }  // namespace

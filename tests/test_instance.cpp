@@ -30,10 +30,11 @@ protected:
             ::close(release[1]);
             const char ok =
                 TInstanceGuard::Acquire(name) == TInstanceGuard::Result::Acquired ? 1 : 0;
-            (void)::write(ready[1], &ok, 1);
+            if (::write(ready[1], &ok, 1) != 1) ::_exit(1);
+            // Returns once the parent closes its end.
             char c;
-            (void)::read(release[0], &c, 1);
-            ::_exit(0);
+            const ssize_t got = ::read(release[0], &c, 1);
+            ::_exit(got < 0 ? 1 : 0);
         }
         ::close(ready[1]);
         ::close(release[0]);
