@@ -1,8 +1,7 @@
 #include "components/qelfileio.h"
 
+#include "platform/filestamp.h"
 #include "platform/safewrite.h"
-
-#include <sys/stat.h>
 
 #include <QFile>
 #include <QFileInfo>
@@ -56,8 +55,7 @@ bool TQelFileDump::LoadFile() {
         return false;
     }
     m_image.swap(buffer);
-    struct stat st {};
-    Remember(::fstat(file.handle(), &st) == 0 ? &st : nullptr);
+    Remember(OpenFileStamp(file));
     return true;
 }
 
@@ -78,30 +76,27 @@ bool TQelFileDump::SaveFile() {
             m_errMsg = kWriteError;
             return false;
     }
-    struct stat st {};
-    Remember(::stat(QFile::encodeName(m_fileName).constData(), &st) == 0 ? &st : nullptr);
+    Remember(RegularFileStamp(m_fileName));
     return true;
 }
 
-void TQelFileDump::Remember(const struct stat* st) {
+void TQelFileDump::Remember(const std::optional<TFileStamp>& st) {
     if (!st) {
         m_onDisk = TDiskCopy();  // unknown: the next check finds the file changed
         return;
     }
     m_onDisk.FileName = m_fileName;
-    m_onDisk.Size = st->st_size;
-    m_onDisk.ModifiedSec = st->st_mtim.tv_sec;
-    m_onDisk.ModifiedNsec = st->st_mtim.tv_nsec;
+    m_onDisk.Size = st->Size;
+    m_onDisk.ModifiedSec = st->ModifiedSec;
+    m_onDisk.ModifiedNsec = st->ModifiedNsec;
     m_onDisk.Bytes = m_image;
 }
 
 bool TQelFileDump::FileChangedOnDisk() const {
-    const QByteArray name = QFile::encodeName(m_fileName);
-    if (name.isEmpty() || name.contains('\0')) return false;
-    struct stat st {};
-    if (::stat(name.constData(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
-    if (m_onDisk.FileName != m_fileName || m_onDisk.Size != st.st_size ||
-        m_onDisk.ModifiedSec != st.st_mtim.tv_sec || m_onDisk.ModifiedNsec != st.st_mtim.tv_nsec)
+    const std::optional<TFileStamp> st = RegularFileStamp(m_fileName);
+    if (!st) return false;
+    if (m_onDisk.FileName != m_fileName || m_onDisk.Size != st->Size ||
+        m_onDisk.ModifiedSec != st->ModifiedSec || m_onDisk.ModifiedNsec != st->ModifiedNsec)
         return true;
     // Same size and time, yet the bytes may still have been rewritten.
     QFile file(m_fileName);

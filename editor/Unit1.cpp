@@ -1,6 +1,7 @@
 #include "editor/Unit1.h"
 
 #include <QCloseEvent>
+#include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QMimeData>
@@ -222,7 +223,8 @@ void TForm1::OpenSave(const QString& name) {
         Application().ShowMessage(QelFileDump1->ErrMsg());
         return;
     }
-    m_statusPanel->setText(name);
+    // In the system's own spelling: backslashes on Windows.
+    m_statusPanel->setText(QDir::toNativeSeparators(name));
     TabControl1->show();
     Panel1->show();
     Button2->setEnabled(true);

@@ -1,4 +1,4 @@
-#include "platform/posixfile.h"
+#include "platform/posix/posixfile.h"
 
 #include <fcntl.h>
 #include <unistd.h>

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QString>
+
+// What the program asks of the desktop it runs on.
+
+// Hands a file to the desktop's viewer for its kind; false when that
+// failed. A viewer that has not reported a failure within waitMs counts as
+// opened; the windows are redrawn meanwhile but take no input.
+bool OpenWithViewer(const QString& file, int waitMs);
+
+// Whether the open dialog is the system's own; otherwise Qt's, whose every
+// text is the program's.
+bool UseSystemFileDialog();
+
+// Whether a desktop is there to show windows on, as far as the system can
+// tell before Qt starts.
+bool DesktopAvailable();
+
+// Where the window positions are kept, for --help.
+const char* PlacementStoreHint();

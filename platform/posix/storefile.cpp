@@ -1,0 +1,138 @@
+#include "platform/storefile.h"
+
+#include "platform/posix/posixfile.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QFile>
+#include <atomic>
+#include <cerrno>
+
+namespace {
+
+TStoreStamp StampOf(const struct stat& st) {
+    TStoreStamp s;
+    s.Device = std::uint64_t(st.st_dev);
+    s.Inode = std::uint64_t(st.st_ino);
+    s.Size = std::int64_t(st.st_size);
+    s.ModifiedSec = st.st_mtim.tv_sec;
+    s.ModifiedNsec = st.st_mtim.tv_nsec;
+    s.ChangedSec = st.st_ctim.tv_sec;
+    s.ChangedNsec = st.st_ctim.tv_nsec;
+    s.Mode = std::uint32_t(st.st_mode);
+    s.Owner = std::uint32_t(st.st_uid);
+    s.Group = std::uint32_t(st.st_gid);
+    return s;
+}
+
+bool FolderWritableBytes(const QByteArray& file) {
+    return ::access(FolderOf(file).constData(), W_OK | X_OK) == 0;
+}
+
+bool WriteFd(int fd, const QByteArray& bytes) {
+    const char* p = bytes.constData();
+    qsizetype left = bytes.size();
+    while (left > 0) {
+        const ssize_t n = ::write(fd, p, size_t(left));
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        p += n;
+        left -= n;
+    }
+    return true;
+}
+
+}  // namespace
+
+ReadResult ReadStore(const QString& name, QByteArray& out, TStoreStamp& stamp) {
+    out.clear();
+    const QByteArray file = QFile::encodeName(name);
+    const TFd fd(::open(file.constData(), O_RDONLY | O_CLOEXEC));
+    if (fd.Get() < 0) return errno == ENOENT ? ReadResult::Missing : ReadResult::Failed;
+    struct stat st {};
+    if (::fstat(fd.Get(), &st) != 0 || !S_ISREG(st.st_mode)) return ReadResult::Failed;
+    stamp = StampOf(st);
+    // Read into a buffer of the file's size (and one byte more, to see the
+    // end without growing it), so the file is held once: resize() would
+    // round the buffer up to twice that.
+    out = QByteArray(qsizetype(st.st_size) + 1, Qt::Uninitialized);
+    qsizetype got = 0;
+    for (;;) {
+        if (got == out.size()) out.resize(got + 16384);
+        const ssize_t n = ::read(fd.Get(), out.data() + got, size_t(out.size() - got));
+        if (n == 0) break;
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return ReadResult::Failed;
+        }
+        got += n;
+    }
+    out.resize(got);
+    return ReadResult::Ok;
+}
+
+ReadResult StampStore(const QString& name, TStoreStamp& stamp) {
+    struct stat st {};
+    if (::stat(QFile::encodeName(name).constData(), &st) != 0)
+        return errno == ENOENT ? ReadResult::Missing : ReadResult::Failed;
+    stamp = StampOf(st);
+    return ReadResult::Ok;
+}
+
+bool FolderWritable(const QString& file) { return FolderWritableBytes(QFile::encodeName(file)); }
+
+bool StoreWritable(const QString& name) {
+    const QByteArray file = QFile::encodeName(name);
+    struct stat st {};
+    if (::stat(file.constData(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    return ::access(file.constData(), R_OK | W_OK) == 0 && FolderWritableBytes(file);
+}
+
+ReplaceResult ReplaceStore(const QString& name, const QByteArray& bytes, const TStoreStamp* old) {
+    static std::atomic<unsigned> serial{0};
+    const QByteArray file = QFile::encodeName(name);
+    const QByteArray temp =
+        file + ".tmp-" + QByteArray::number(::getpid()) + '-' + QByteArray::number(serial++);
+    const int fd = ::open(temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0) return ReplaceResult::Failed;
+    if (old) {
+        // Keep the store's owner and mode; best effort, the content matters.
+        if (::fchown(fd, uid_t(old->Owner), gid_t(old->Group)) != 0) {
+        }
+        if (::fchmod(fd, mode_t(old->Mode & 07777)) != 0) {
+        }
+    }
+    ReplaceResult result = WriteFd(fd, bytes) && ::fsync(fd) == 0 ? ReplaceResult::Ok
+                                                                  : ReplaceResult::Refused;
+    if (::close(fd) != 0) result = ReplaceResult::Refused;
+    if (result == ReplaceResult::Ok && ::rename(temp.constData(), file.constData()) != 0)
+        result = ReplaceResult::Failed;
+    if (result != ReplaceResult::Ok) {
+        ::unlink(temp.constData());
+        return result;
+    }
+    SyncFolder(FolderOf(file));
+    return ReplaceResult::Ok;
+}
+
+struct TStoreLock::THandle {
+    explicit THandle(int f) : fd(f) {}
+    TFd fd;
+};
+
+TStoreLock::TStoreLock(const QString& file) {
+    auto handle = std::make_unique<THandle>(::open(
+        QFile::encodeName(file + QStringLiteral(".lock")).constData(), O_RDWR | O_CREAT | O_CLOEXEC,
+        0666));
+    if (handle->fd.Get() < 0) return;
+    while (::flock(handle->fd.Get(), LOCK_EX) != 0)
+        if (errno != EINTR) return;
+    m_handle = std::move(handle);
+}
+
+TStoreLock::~TStoreLock() = default;
