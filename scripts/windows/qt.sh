@@ -71,8 +71,9 @@ build_from_source() {
     mkdir -p "$src_list/lists/partial" "$src_list/cache/archives/partial" "$work/dl"
     # The same suites and components as the machine's own deb lists, as deb-src.
     {
-        cat /etc/apt/sources.list /etc/apt/sources.list.d/*.list 2>/dev/null |
-            sed -n 's/^deb /deb-src /p'
+        for f in /etc/apt/sources.list /etc/apt/sources.list.d/*.list; do
+            [ -f "$f" ] && sed -n 's/^deb /deb-src /p' "$f"
+        done
         for f in /etc/apt/sources.list.d/*.sources; do
             [ -f "$f" ] || continue
             sed 's/^Types:.*/Types: deb-src/' "$f" >"$src_list/$(basename "$f")"

@@ -11,7 +11,7 @@
 #   caption buttons come out as on a Japanese Windows.
 # - LANG=ja_JP.UTF-8 and WINEDEBUG=-all unless set.
 # - Every QT_* variable is handed on as WINEQT_* (Wine hides QT_* from
-#   Windows programs); under the offscreen platform Qt gets a font folder.
+#   Windows programs); Qt's offscreen platform gets a font folder.
 # - Without $DISPLAY an Xvfb of its own for the run; such runs take turns
 #   on a prefix, since the prefix's processes end with their display. Give
 #   parallel runs (ctest -j) one $DISPLAY, as scripts/windows/test.sh does.
@@ -85,7 +85,9 @@ while IFS='=' read -r name _; do
         QT_*) export "WINE$name=${!name}" ;;
     esac
 done < <(env)
-if [ "${QT_QPA_PLATFORM:-}" = offscreen ] && [ -z "${QT_QPA_FONTDIR:-}" ]; then
+# The offscreen platform reads its faces from a folder (the windows
+# platform asks the system and ignores it).
+if [ -z "${QT_QPA_FONTDIR:-}" ]; then
     export WINEQT_QPA_FONTDIR='C:\windows\Fonts'
 fi
 
