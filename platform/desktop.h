@@ -19,3 +19,7 @@ bool DesktopAvailable();
 
 // Where the window positions are kept, for --help.
 const char* PlacementStoreHint();
+
+// Whether the program's own help window comes up after the viewer failed
+// to open the help file (the failure is reported either way).
+bool BuiltInHelpAfterViewerFailure();

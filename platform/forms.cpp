@@ -10,6 +10,7 @@
 #include <QTranslator>
 #include <QWidget>
 
+#include "platform/desktop.h"
 #include "platform/pathsplit.h"
 
 namespace {
@@ -133,9 +134,9 @@ void TApplication::HelpContext(int context) {
     if (installed && !helpFile.isEmpty())
         helpFile = QDir(m_dataDir).filePath(QFileInfo(helpFile).fileName());
     if (!helpFile.isEmpty() && QFileInfo(helpFile).isFile()) {
-        if (!UserInterface().ShowHelp(helpFile, context))
-            ShowMessage(QStringLiteral("ヘルプファイル %1 を開けません。").arg(helpFile));
-        return;
+        if (UserInterface().ShowHelp(helpFile, context)) return;
+        ShowMessage(QStringLiteral("ヘルプファイル %1 を開けません。").arg(helpFile));
+        if (!BuiltInHelpAfterViewerFailure()) return;
     }
     for (const QString& dir : {m_dataDir, m_sourceDataDir}) {
         if (dir.isEmpty()) continue;

@@ -55,3 +55,6 @@ const char* PlacementStoreHint() {
     return "Window positions are kept in ~/.config/robna_e/registry.reg, or in the\n"
            "file that ROBNA_E_REGISTRY names.\n";
 }
+
+// A help file that the desktop cannot show was put there on purpose.
+bool BuiltInHelpAfterViewerFailure() { return false; }

@@ -1,0 +1,31 @@
+#include "platform/desktop.h"
+
+#include "platform/win32/winapi.h"
+
+#include <shellapi.h>
+
+#include <QDir>
+
+bool OpenWithViewer(const QString& file, int /*waitMs*/) {
+    // The shell answers at once: a value above 32 means the viewer started.
+    // Windows 10 and 11 have no viewer for help files of the old kind, so
+    // for those this reports the failure.
+    const QString native = QDir::toNativeSeparators(file);
+    const auto rc = reinterpret_cast<INT_PTR>(
+        ::ShellExecuteW(nullptr, L"open", Wide(native), nullptr, nullptr, SW_SHOWNORMAL));
+    return rc > 32;
+}
+
+// The system's own dialog, as the program's users know it from every other
+// Windows program.
+bool UseSystemFileDialog() { return true; }
+
+bool DesktopAvailable() { return true; }
+
+const char* PlacementStoreHint() {
+    return "Window positions are kept in the registry under\n"
+           "HKEY_CURRENT_USER\\SOFTWARE\\QEL\\ROBNA_E, or in the file that\n"
+           "ROBNA_E_REGISTRY names.\n";
+}
+
+bool BuiltInHelpAfterViewerFailure() { return true; }
