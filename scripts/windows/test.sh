@@ -14,6 +14,7 @@ e2e_begin
 more_cleanup() { WINEPREFIX="$WINEPREFIX" wineserver -k 2>/dev/null || true; }
 export WINEPREFIX="$work/wineprefix"
 start_xvfb 1280x1024x24 || fail "no X server came up"
-"$top/scripts/windows/wine-prefix.sh" "$WINEPREFIX"
+mkdir -p "$WINEPREFIX"
 wineserver -p
+"$top/scripts/windows/wine-prefix.sh" "$WINEPREFIX"
 ctest --test-dir "$build" --output-on-failure -j"${ROBNA_E_JOBS:-4}" "$@"

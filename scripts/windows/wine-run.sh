@@ -91,6 +91,14 @@ if [ -z "${QT_QPA_FONTDIR:-}" ]; then
     export WINEQT_QPA_FONTDIR='C:\windows\Fonts'
 fi
 
+# The program's output goes through files: a process it leaves behind (a
+# viewer it started, say) must not hold the caller's pipes open, or ctest
+# would wait for it for good.
+out="$(mktemp)"
+err="$(mktemp)"
 rc=0
-"$wine" "$@" || rc=$?
+"$wine" "$@" >"$out" 2>"$err" </dev/null || rc=$?
+cat "$out"
+cat "$err" >&2
+rm -f "$out" "$err"
 exit "$rc"
