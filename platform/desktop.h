@@ -4,6 +4,10 @@
 
 // What the program asks of the desktop it runs on.
 
+// The program that hands files to the desktop's viewer, looked for on
+// PATH; null where the system's shell does it itself.
+const char* ViewerProgram();
+
 // Hands a file to the desktop's viewer for its kind; false when that
 // failed. A viewer that has not reported a failure within waitMs counts as
 // opened; the windows are redrawn meanwhile but take no input.

@@ -133,10 +133,12 @@ void TApplication::HelpContext(int context) {
     QString helpFile = m_helpFile;
     if (installed && !helpFile.isEmpty())
         helpFile = QDir(m_dataDir).filePath(QFileInfo(helpFile).fileName());
+    bool toldAlready = false;
     if (!helpFile.isEmpty() && QFileInfo(helpFile).isFile()) {
         if (UserInterface().ShowHelp(helpFile, context)) return;
         ShowMessage(QStringLiteral("ヘルプファイル %1 を開けません。").arg(helpFile));
         if (!BuiltInHelpAfterViewerFailure()) return;
+        toldAlready = true;
     }
     for (const QString& dir : {m_dataDir, m_sourceDataDir}) {
         if (dir.isEmpty()) continue;
@@ -146,5 +148,5 @@ void TApplication::HelpContext(int context) {
             return;
         }
     }
-    ShowMessage(QStringLiteral("ヘルプファイル %1 が見つかりません。").arg(helpFile));
+    if (!toldAlready) ShowMessage(QStringLiteral("ヘルプファイル %1 が見つかりません。").arg(helpFile));
 }

@@ -13,6 +13,7 @@
 #include <QTest>
 #include <QTreeView>
 
+#include "platform/desktop.h"
 #include "platform/forms.h"
 #include "scriptedui.h"
 #include "testutil.h"
@@ -219,6 +220,7 @@ void CheckOpenDialogIsJapanese() {
 class OpenDialogLocale : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(OpenDialogLocale, SpeaksOnlyJapanese) {
+    if (UseSystemFileDialog()) GTEST_SKIP() << "the system's own dialog speaks the system's language";
     if (qEnvironmentVariableIsSet(kChildLocale)) {
         CheckOpenDialogIsJapanese();
         return;

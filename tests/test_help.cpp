@@ -12,6 +12,7 @@
 #include <QTextDocument>
 
 #include "editor/Unit1.h"
+#include "platform/desktop.h"
 #include "platform/forms.h"
 #include "platform/helpwindow.h"
 #include "scriptedui.h"
@@ -149,22 +150,40 @@ TEST_F(HelpTest, AViewerThatFailsIsReported) {
     EXPECT_EQ(TestUi().Messages[0].Flags, unsigned{MB_OK});
 }
 
+TEST_F(HelpTest, AFailedViewerIsToldOnceAndTheHelpTextShownWhereTheSystemCannotShowTheFile) {
+    Make("robna_e.HLP");
+    Make("data/robna_e.html");
+    Application().SetHelpFile(Path("robna_e.HLP"));
+    Application().SetDataDir(QString());
+    Application().SetSourceDataDir(Path("data"));
+    TestUi().HelpResult = false;
+
+    Application().HelpContext(1);
+
+    EXPECT_EQ(
+        TestUi().Texts(),
+        QStringList({QStringLiteral("ヘルプファイル %1 を開けません。").arg(Path("robna_e.HLP"))}));
+    // Windows has no viewer for such a file at all, so its own help serves.
+    EXPECT_EQ(TestUi().HelpTextCalls.size(), BuiltInHelpAfterViewerFailure() ? 1u : 0u);
+}
+
 // A stand-in for the desktop's viewer on PATH: it notes its arguments, one
 // a line, and exits with the given code.
 class ViewerTest : public HelpTest {
 protected:
     void SetUp() override {
         HelpTest::SetUp();
+        if (!ViewerProgram()) GTEST_SKIP() << "the system's shell opens files here";
         m_path = qgetenv("PATH");
         qputenv("PATH", QFile::encodeName(Path("bin")) + ':' + m_path);
         QDir().mkpath(Path("bin"));
     }
     void TearDown() override {
-        qputenv("PATH", m_path);
+        if (ViewerProgram()) qputenv("PATH", m_path);
         HelpTest::TearDown();
     }
     void Viewer(int code) {
-        const QString script = Path("bin/xdg-open");
+        const QString script = Path("bin/") + QString::fromLatin1(ViewerProgram());
         WriteAll(script,
                  QStringLiteral(
                      "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done >'%1'\nexit %2\n")

@@ -5,6 +5,8 @@
 #include <QProcess>
 #include <QTimer>
 
+const char* ViewerProgram() { return "xdg-open"; }
+
 bool OpenWithViewer(const QString& file, int waitMs) {
     // xdg-open is run directly, never through a shell, so the file name is
     // only ever a file name. It reports a missing viewer by its exit code,
@@ -15,7 +17,7 @@ bool OpenWithViewer(const QString& file, int waitMs) {
     QObject::connect(viewer, &QProcess::errorOccurred, viewer, [viewer](QProcess::ProcessError e) {
         if (e == QProcess::FailedToStart) viewer->deleteLater();
     });
-    viewer->setProgram(QStringLiteral("xdg-open"));
+    viewer->setProgram(QString::fromLatin1(ViewerProgram()));
     viewer->setArguments({file});
     viewer->setStandardInputFile(QProcess::nullDevice());
 

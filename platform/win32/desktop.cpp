@@ -6,6 +6,8 @@
 
 #include <QDir>
 
+const char* ViewerProgram() { return nullptr; }
+
 bool OpenWithViewer(const QString& file, int /*waitMs*/) {
     // The shell answers at once: a value above 32 means the viewer started.
     // Windows 10 and 11 have no viewer for help files of the old kind, so

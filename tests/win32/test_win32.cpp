@@ -13,6 +13,7 @@
 #include "components/qelbkup.h"
 #include "components/qelfileio.h"
 #include "placement/placement.h"
+#include "platform/desktop.h"
 #include "platform/instance.h"
 #include "platform/registry.h"
 #include "support/testutil.h"
@@ -321,6 +322,13 @@ TEST_F(Win32Files, ALaterWriteRemovesTemporariesNobodyHolds) {
         EXPECT_TRUE(Save(save, "new save"));
     }
     EXPECT_EQ(Entries(), QStringList({QStringLiteral(".qelcopy.InUse1"), QStringLiteral("robna01.dat")}));
+}
+
+TEST_F(Win32Files, TheShellsFailureToOpenAFileIsReported) {
+    const QString kindless = P(QStringLiteral("help.robna_e_no_viewer"));
+    WriteAll(kindless, "no program opens this kind");
+    EXPECT_FALSE(OpenWithViewer(kindless, 1000));
+    EXPECT_FALSE(OpenWithViewer(P(QStringLiteral("missing.HLP")), 1000));
 }
 
 // Run by fulldisk.sh on a small tmpfs, whose folder it names.
