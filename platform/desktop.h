@@ -27,3 +27,8 @@ const char* PlacementStoreHint();
 // Whether the program's own help window comes up after the viewer failed
 // to open the help file (the failure is reported either way).
 bool BuiltInHelpAfterViewerFailure();
+
+// The installed face that stands for a face the window layouts were
+// designed for: the designed face itself where it is installed, else one
+// of close to its metrics, so the fixed layouts keep their texts whole.
+QString InstalledFace(const QString& designed);

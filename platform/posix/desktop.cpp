@@ -60,3 +60,10 @@ const char* PlacementStoreHint() {
 
 // A help file that the desktop cannot show was put there on purpose.
 bool BuiltInHelpAfterViewerFailure() { return false; }
+
+// The IPA faces have close to the same metrics as the designed ones.
+QString InstalledFace(const QString& designed) {
+    if (designed == QStringLiteral("ＭＳ Ｐゴシック")) return QStringLiteral("IPAPGothic");
+    if (designed == QStringLiteral("ＭＳ ゴシック")) return QStringLiteral("IPAGothic");
+    return designed;
+}

@@ -5,6 +5,8 @@
 #include <shellapi.h>
 
 #include <QDir>
+#include <QFontDatabase>
+#include <QStringList>
 
 const char* ViewerProgram() { return nullptr; }
 
@@ -31,3 +33,22 @@ const char* PlacementStoreHint() {
 }
 
 bool BuiltInHelpAfterViewerFailure() { return true; }
+
+QString InstalledFace(const QString& designed) {
+    // A Japanese Windows has the designed faces, under their Japanese names
+    // or their English ones; elsewhere the Japanese UI faces a stock
+    // Windows 10 or 11 brings, the nearest in width first; Wine maps them
+    // to the IPA faces.
+    QStringList candidates{designed};
+    if (designed == QStringLiteral("ＭＳ Ｐゴシック"))
+        candidates << QStringLiteral("MS PGothic") << QStringLiteral("MS UI Gothic")
+                   << QStringLiteral("IPAPGothic") << QStringLiteral("Yu Gothic UI")
+                   << QStringLiteral("Meiryo UI");
+    else if (designed == QStringLiteral("ＭＳ ゴシック"))
+        candidates << QStringLiteral("MS Gothic") << QStringLiteral("IPAGothic")
+                   << QStringLiteral("BIZ UDGothic") << QStringLiteral("Yu Gothic")
+                   << QStringLiteral("Meiryo");
+    for (const QString& face : candidates)
+        if (QFontDatabase::hasFamily(face)) return face;
+    return designed;
+}

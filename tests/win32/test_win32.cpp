@@ -10,8 +10,15 @@
 #include <QTemporaryDir>
 #include <memory>
 
+#include <QLabel>
+#include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionTab>
+#include <QTabBar>
+
 #include "components/qelbkup.h"
 #include "components/qelfileio.h"
+#include "editor/Unit1.h"
 #include "placement/placement.h"
 #include "platform/desktop.h"
 #include "platform/instance.h"
@@ -329,6 +336,37 @@ TEST_F(Win32Files, TheShellsFailureToOpenAFileIsReported) {
     WriteAll(kindless, "no program opens this kind");
     EXPECT_FALSE(OpenWithViewer(kindless, 1000));
     EXPECT_FALSE(OpenWithViewer(P(QStringLiteral("missing.HLP")), 1000));
+}
+
+// The fonts here draw a face without a bold cut bold a pixel wider for
+// every letter; the fixed layout must still show every text whole.
+TEST(Win32Layout, CaptionsLabelsAndButtonsAreWhole) {
+    TForm1 form;
+    form.show();
+    form.TabControl1->show();
+    QTabBar* bar = form.TabControl1->TabBar();
+    ASSERT_EQ(form.TabControl1->width(), 233);
+    ASSERT_EQ(bar->count(), 4);
+    for (int i = 0; i < bar->count(); ++i) {
+        const QRect tab = bar->tabRect(i);
+        EXPECT_TRUE(bar->rect().contains(tab)) << i;
+        QStyleOptionTab option;
+        option.initFrom(bar);
+        option.rect = tab;
+        option.text = bar->tabText(i);
+        option.shape = bar->shape();
+        const QRect caption = bar->style()->subElementRect(QStyle::SE_TabBarTabText, &option, bar);
+        EXPECT_LE(bar->fontMetrics().horizontalAdvance(bar->tabText(i)), caption.width()) << i;
+    }
+    for (const QLabel* label : form.findChildren<QLabel*>()) {
+        if (label->text().isEmpty() || label->objectName().startsWith(u"StatusPanel")) continue;
+        EXPECT_LE(label->fontMetrics().horizontalAdvance(label->text()),
+                  label->contentsRect().width())
+            << label->objectName().toStdString();
+    }
+    for (const QPushButton* button : form.findChildren<QPushButton*>())
+        EXPECT_LT(button->fontMetrics().horizontalAdvance(button->text()), button->width())
+            << button->objectName().toStdString();
 }
 
 // Run by fulldisk.sh on a small tmpfs, whose folder it names.
