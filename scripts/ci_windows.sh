@@ -12,6 +12,8 @@ step() {
     "$@"
     echo "--- windows $name: done in $((SECONDS - start)) s"
 }
+# The release check's hands and eyes.
+scripts/deps.sh openbox xdotool x11-utils imagemagick python3
 step build scripts/windows/build.sh
 step suite scripts/windows/test.sh
 step package scripts/windows/package.sh

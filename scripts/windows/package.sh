@@ -13,6 +13,7 @@ build="${ROBNA_E_WIN_BUILD:-$top/build-win}"
 version="$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")"
 qt="$(sed -n 's/^ROBNA_E_QT_PREFIX:PATH=//p' "$build/CMakeCache.txt")"
 [ -n "$version" ] && [ -d "$qt" ] || { echo "package.sh: no configured Windows build in $build" >&2; exit 1; }
+"$top/scripts/deps.sh" nsis python3 binutils-mingw-w64-x86-64
 name="robna_e-$version-win64"
 stage="$build/package/$name"
 gcc_dlls="$(dirname "$(x86_64-w64-mingw32-g++-posix -print-file-name=libstdc++-6.dll)")"
