@@ -162,8 +162,27 @@ install() {
 uninstall_with_copy() {
     wine "$work/uninstall.exe" /S "_?=$(winepath -w "$installed")" || fail "the uninstall failed ($1)"
 }
-install
-install        # over the installed one: replaces it
+# An older version with a file the new one no longer has, made from the
+# same script and lists as the new one.
+old_setup=""
+if command -v makensis >/dev/null && [ -d "$out/package/nsis" ]; then
+    old_lists="$work/old-lists"
+    cp -r "$out/package/nsis" "$old_lists"
+    echo "an old version's file" >"$work/old-only.txt"
+    printf 'SetOutPath "$INSTDIR"\nFile "%s"\n' "$work/old-only.txt" >>"$old_lists/install.nsh"
+    printf 'Delete "$INSTDIR\\old-only.txt"\n' >>"$old_lists/uninstall.nsh"
+    old_setup="$work/old-setup.exe"
+    makensis -V1 -INPUTCHARSET UTF8 -DVERSION=0.9.0 -DLISTS="$old_lists" \
+        -DICON="$src/about/res/robna_e.ico" -DOUTFILE="$old_setup" -DSIZE_KB=1 \
+        "$src/packaging/windows/installer.nsi" >/dev/null || fail "the older installer could not be made"
+    wine "$old_setup" /S || fail "the older version did not install"
+    [ -f "$installed/old-only.txt" ] || fail "the older version installed nothing"
+fi
+install        # over the older version: replaces it
+[ -e "$installed/old-only.txt" ] && fail "the older version's file stayed"
+[ "$(wine reg query "$ukey" /v DisplayVersion 2>/dev/null | tr -d '\r' | awk '$1 == "DisplayVersion" {print $3}')" = \
+  "$(basename "$zip" | sed 's/^robna_e-//; s/-win64.zip$//')" ] || fail "the installed-programs entry names the old version"
+install        # over the same version
 (cd "$installed" && find . -type f | sort) >"$work/installed.txt"
 sed 's|^|./|; s|^\./\./|./|' "$work/zip-files.txt" | cat - <(echo ./uninstall.exe) | sort | diff - "$work/installed.txt" ||
     fail "the installed folder does not hold exactly the program's files"
