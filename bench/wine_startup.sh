@@ -26,9 +26,9 @@ wineserver -p
 
 # Both programs from folders laid out as the zip is, so that each finds
 # its DLLs beside itself as on Windows.
-package="$win/package/$(ls "$win/package" | grep -m1 -- '-win64$' || true)"
-[ -d "$package" ] || "$src/scripts/windows/package.sh" >/dev/null
-package="$win/package/$(ls "$win/package" | grep -m1 -- '-win64$')"
+packaged() { compgen -G "$win/package/robna_e-*-win64" | head -n 1; }
+[ -n "$(packaged)" ] || ROBNA_E_WIN_BUILD="$win" "$src/scripts/windows/package.sh" >/dev/null
+package="$(packaged)"
 cp -r "$package" "$work/editor"
 cp -r "$package" "$work/bare"
 x86_64-w64-mingw32-strip -o "$work/bare/bare_window.exe" "$win/bench/bare_window.exe"
