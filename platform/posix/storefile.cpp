@@ -49,10 +49,9 @@ bool WriteFd(int fd, const QByteArray& bytes) {
 
 }  // namespace
 
-ReadResult ReadStore(const QString& name, QByteArray& out, TStoreStamp& stamp) {
+ReadResult ReadStore(const QString& file, QByteArray& out, TStoreStamp& stamp) {
     out.clear();
-    const QByteArray file = QFile::encodeName(name);
-    const TFd fd(::open(file.constData(), O_RDONLY | O_CLOEXEC));
+    const TFd fd(::open(QFile::encodeName(file).constData(), O_RDONLY | O_CLOEXEC));
     if (fd.Get() < 0) return errno == ENOENT ? ReadResult::Missing : ReadResult::Failed;
     struct stat st {};
     if (::fstat(fd.Get(), &st) != 0 || !S_ISREG(st.st_mode)) return ReadResult::Failed;
@@ -76,9 +75,9 @@ ReadResult ReadStore(const QString& name, QByteArray& out, TStoreStamp& stamp) {
     return ReadResult::Ok;
 }
 
-ReadResult StampStore(const QString& name, TStoreStamp& stamp) {
+ReadResult StampStore(const QString& file, TStoreStamp& stamp) {
     struct stat st {};
-    if (::stat(QFile::encodeName(name).constData(), &st) != 0)
+    if (::stat(QFile::encodeName(file).constData(), &st) != 0)
         return errno == ENOENT ? ReadResult::Missing : ReadResult::Failed;
     stamp = StampOf(st);
     return ReadResult::Ok;
@@ -86,18 +85,18 @@ ReadResult StampStore(const QString& name, TStoreStamp& stamp) {
 
 bool FolderWritable(const QString& file) { return FolderWritableBytes(QFile::encodeName(file)); }
 
-bool StoreWritable(const QString& name) {
-    const QByteArray file = QFile::encodeName(name);
+bool StoreWritable(const QString& file) {
+    const QByteArray path = QFile::encodeName(file);
     struct stat st {};
-    if (::stat(file.constData(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
-    return ::access(file.constData(), R_OK | W_OK) == 0 && FolderWritableBytes(file);
+    if (::stat(path.constData(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    return ::access(path.constData(), R_OK | W_OK) == 0 && FolderWritableBytes(path);
 }
 
-ReplaceResult ReplaceStore(const QString& name, const QByteArray& bytes, const TStoreStamp* old) {
+ReplaceResult ReplaceStore(const QString& file, const QByteArray& bytes, const TStoreStamp* old) {
     static std::atomic<unsigned> serial{0};
-    const QByteArray file = QFile::encodeName(name);
+    const QByteArray path = QFile::encodeName(file);
     const QByteArray temp =
-        file + ".tmp-" + QByteArray::number(::getpid()) + '-' + QByteArray::number(serial++);
+        path + ".tmp-" + QByteArray::number(::getpid()) + '-' + QByteArray::number(serial++);
     const int fd = ::open(temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0) return ReplaceResult::Failed;
     if (old) {
@@ -110,13 +109,13 @@ ReplaceResult ReplaceStore(const QString& name, const QByteArray& bytes, const T
     ReplaceResult result = WriteFd(fd, bytes) && ::fsync(fd) == 0 ? ReplaceResult::Ok
                                                                   : ReplaceResult::Refused;
     if (::close(fd) != 0) result = ReplaceResult::Refused;
-    if (result == ReplaceResult::Ok && ::rename(temp.constData(), file.constData()) != 0)
+    if (result == ReplaceResult::Ok && ::rename(temp.constData(), path.constData()) != 0)
         result = ReplaceResult::Failed;
     if (result != ReplaceResult::Ok) {
         ::unlink(temp.constData());
         return result;
     }
-    SyncFolder(FolderOf(file));
+    SyncFolder(FolderOf(path));
     return ReplaceResult::Ok;
 }
 
