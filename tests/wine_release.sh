@@ -124,8 +124,10 @@ read -r moved_x moved_y < <(win_geometry "$win")
 keys "$win" alt+F4
 wait_app_end || fail "the program did not end when its window closed"
 key='HKCU\SOFTWARE\QEL\ROBNA_E\UNIT1'
-for v in Top Left Width Height; do
-    [ -n "$(reg_value "$key" "$v")" ] || fail "no $v under $key in Wine's registry"
+for k in "$key" 'HKCU\SOFTWARE\QEL\ROBNA_E\Aboutman'; do
+    for v in Top Left Width Height; do
+        [ -n "$(reg_value "$k" "$v")" ] || fail "no $v under $k in Wine's registry"
+    done
 done
 (cd "$work" && exec wine "$exe") &
 app_pid=$!
