@@ -12,7 +12,7 @@
 #include <QVector>
 
 #include "about/viewimage.h"
-#include "editor/placement.h"
+#include "placement/placement.h"
 #include "platform/sysutils.h"
 #include "ui_Aboutman.h"
 

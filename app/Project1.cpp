@@ -2,15 +2,16 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QStringList>
-#include <csignal>
 #include <cstdio>
 #include <cstring>
 
 #include "about/aboutres.h"
 #include "editor/Unit1.h"
 #include "platform/appstyle.h"
+#include "platform/desktop.h"
 #include "platform/forms.h"
 #include "platform/instance.h"
+#include "platform/process.h"
 
 namespace {
 
@@ -26,9 +27,7 @@ bool IsQtOption(const char* arg, const char* name) {
 bool HasDisplay(int argc, char** argv) {
     for (int i = 1; i < argc; ++i)
         if (IsQtOption(argv[i], "platform") || IsQtOption(argv[i], "display")) return true;
-    return !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") ||
-           !qEnvironmentVariableIsEmpty("DISPLAY") ||
-           !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+    return !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") || DesktopAvailable();
 }
 
 // --help and --version answer and end the program before any window, or
@@ -36,10 +35,12 @@ bool HasDisplay(int argc, char** argv) {
 bool AnsweredOnTheCommandLine(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--version") == 0) {
+            UseParentConsole();
             std::printf("robna_e %s\n", ROBNA_E_VERSION);
             return true;
         }
         if (std::strcmp(argv[i], "--help") == 0) {
+            UseParentConsole();
             std::printf(
                 "Usage: robna_e [Qt options] [FILE]\n"
                 "Edits the players' figures in a save file of the board game.\n"
@@ -50,8 +51,8 @@ bool AnsweredOnTheCommandLine(int argc, char** argv) {
                 "  --version    show the version and exit\n"
                 "  -platform P  use Qt's platform plugin P (e.g. offscreen, xcb, wayland)\n"
                 "\n"
-                "Window positions are kept in ~/.config/robna_e/registry.reg, or in the\n"
-                "file that ROBNA_E_REGISTRY names.\n");
+                "%s",
+                PlacementStoreHint());
             return true;
         }
     }
@@ -78,9 +79,7 @@ QString SaveToOpen(const QStringList& args) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    // Past a file-size limit a write then fails and is reported like any
-    // other, instead of ending the program.
-    std::signal(SIGXFSZ, SIG_IGN);
+    PrepareProcess();
     if (AnsweredOnTheCommandLine(argc, argv)) return std::fflush(stdout) == 0 ? 0 : 1;
     if (!HasDisplay(argc, argv)) {
         std::fprintf(stderr,

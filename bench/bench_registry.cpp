@@ -21,7 +21,7 @@
 #include <atomic>
 #include <vector>
 
-#include "editor/placement.h"
+#include "placement/placement.h"
 #include "platform/registry.h"
 
 namespace {

@@ -1,16 +1,10 @@
 #include "components/qelfileio.h"
 
-#include "platform/posixfile.h"
+#include "platform/filestamp.h"
 #include "platform/safewrite.h"
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <QFile>
 #include <QFileInfo>
-#include <algorithm>
-#include <cerrno>
 #include <cstring>
 #include <functional>
 #include <limits>
@@ -31,42 +25,33 @@ std::int64_t AbsolutePosition(std::int32_t offset, std::int32_t pos) {
 }
 
 // The regular file at a name as it stands now, its bytes read through the
-// descriptor that its identity and times come from.
+// handle that its size and times come from.
 TQelFileDump::TDiskFile FileAt(const QString& fileName) {
     TQelFileDump::TDiskFile file;
-    QByteArray name;
-    if (!EncodePath(fileName, name)) return file;
+    const auto fill = [&file](const TFileStamp& st) {
+        file.Device = st.Device;
+        file.Inode = st.Inode;
+        file.Size = st.Size;
+        file.ModifiedSec = st.ModifiedSec;
+        file.ModifiedNsec = st.ModifiedNsec;
+    };
     // Not blocking, so that a pipe put at the name cannot hang the check.
-    const TFd fd(::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
-    struct stat st {};
-    if ((fd.Get() >= 0 ? ::fstat(fd.Get(), &st) : ::stat(name.constData(), &st)) != 0 ||
-        !S_ISREG(st.st_mode))
+    QFile opened;
+    if (!OpenRegularFileForReading(fileName, opened)) {
+        if (const std::optional<TFileStamp> st = RegularFileStamp(fileName)) fill(*st);
         return file;
-    file.Device = qint64(st.st_dev);
-    file.Inode = qint64(st.st_ino);
-    file.Size = st.st_size;
-    file.ModifiedSec = st.st_mtim.tv_sec;
-    file.ModifiedNsec = st.st_mtim.tv_nsec;
-    // Larger than any image: not the file of one, and not read.
-    if (fd.Get() < 0 || st.st_size > std::numeric_limits<std::int32_t>::max()) return file;
-    QByteArray bytes;
-    qsizetype got = 0;
-    for (;;) {
-        try {
-            if (got == bytes.size())  // it may have grown meanwhile
-                bytes.resize(got + std::max<qsizetype>(qsizetype(st.st_size) - got, 4096));
-        } catch (const std::bad_alloc&) {
-            return file;
-        }
-        const ssize_t n = ::read(fd.Get(), bytes.data() + got, size_t(bytes.size() - got));
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return file;
-        if (n == 0) break;
-        got += n;
     }
-    bytes.resize(got);
-    file.Bytes = bytes;
-    file.Readable = true;
+    const std::optional<TFileStamp> st = OpenFileStamp(opened);
+    if (!st) return file;
+    fill(*st);
+    // Larger than any image: not the file of one, and not read.
+    if (st->Size > std::numeric_limits<std::int32_t>::max()) return file;
+    try {
+        file.Bytes = opened.readAll();  // it may have grown meanwhile
+    } catch (const std::bad_alloc&) {
+        return file;
+    }
+    file.Readable = opened.error() == QFileDevice::NoError;
     return file;
 }
 
@@ -85,12 +70,8 @@ TQelFileDump::~TQelFileDump() = default;
 bool TQelFileDump::LoadFile() {
     // Only a regular file: a FIFO would block the open for ever, a device
     // would read for ever.
-    QByteArray name;
-    struct stat opened {};
-    const int fd = EncodePath(m_fileName, name) ? OpenRegularFile(name, opened) : -1;
     QFile file;
-    if (fd < 0 || !file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-        if (fd >= 0) ::close(fd);
+    if (!OpenRegularFileForReading(m_fileName, file)) {
         m_errMsg = kOpenFailed.arg(m_fileName);
         return false;
     }
@@ -114,8 +95,7 @@ bool TQelFileDump::LoadFile() {
         return false;
     }
     m_image.swap(buffer);
-    struct stat st {};
-    Remember(::fstat(file.handle(), &st) == 0 ? &st : nullptr);
+    Remember(OpenFileStamp(file));
     return true;
 }
 
@@ -146,20 +126,19 @@ TQelFileDump::TSaveResult TQelFileDump::Save(const TDiskFile* expected) {
             m_errMsg = kWriteError;
             return TSaveResult::Failed;
     }
-    struct stat st {};
-    Remember(::stat(QFile::encodeName(m_fileName).constData(), &st) == 0 ? &st : nullptr);
+    Remember(RegularFileStamp(m_fileName));
     return TSaveResult::Saved;
 }
 
-void TQelFileDump::Remember(const struct stat* st) {
+void TQelFileDump::Remember(const std::optional<TFileStamp>& st) {
     if (!st) {
         m_onDisk = TDiskCopy();  // unknown: the next check finds the file changed
         return;
     }
     m_onDisk.FileName = m_fileName;
-    m_onDisk.Size = st->st_size;
-    m_onDisk.ModifiedSec = st->st_mtim.tv_sec;
-    m_onDisk.ModifiedNsec = st->st_mtim.tv_nsec;
+    m_onDisk.Size = st->Size;
+    m_onDisk.ModifiedSec = st->ModifiedSec;
+    m_onDisk.ModifiedNsec = st->ModifiedNsec;
     m_onDisk.Bytes = m_image;
 }
 

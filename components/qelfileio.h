@@ -5,9 +5,8 @@
 #include <QString>
 #include <cstdint>
 
+#include "platform/filestamp.h"
 #include "platform/sysutils.h"
-
-struct stat;
 
 // The whole of one file held in memory, loaded and saved in one piece, with
 // little-endian reads and writes at positions counted from a movable base.
@@ -86,8 +85,8 @@ private:
         qint64 ModifiedNsec = 0;
         QByteArray Bytes;
     };
-    // What stat(2) said of the file just loaded or saved; null: unknown.
-    void Remember(const struct stat* st);
+    // The stamp of the file just loaded or saved; nullopt: unknown.
+    void Remember(const std::optional<TFileStamp>& st);
     TSaveResult Save(const TDiskFile* expected);
 
     QString m_fileName;

@@ -299,7 +299,8 @@ void TForm1::OpenSave(const QString& name) {
         Application().ShowMessage(QelFileDump1->ErrMsg());
         return;
     }
-    m_statusPanel->SetText(name);
+    // In the system's own spelling: backslashes on Windows.
+    m_statusPanel->SetText(QDir::toNativeSeparators(name));
     m_lastFolder.Value = QDir::toNativeSeparators(QFileInfo(name).absolutePath());
     TabControl1->show();
     Panel1->show();

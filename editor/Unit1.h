@@ -8,7 +8,7 @@
 
 #include "components/qelbkup.h"
 #include "components/qelfileio.h"
-#include "editor/placement.h"
+#include "placement/placement.h"
 #include "editor/playerblock.h"
 #include "platform/dialogs.h"
 #include "platform/stdctrls.h"

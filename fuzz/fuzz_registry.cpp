@@ -29,7 +29,7 @@
 #include <utility>
 #include <vector>
 
-#include "editor/placement.h"
+#include "placement/placement.h"
 #include "platform/registry.h"
 
 namespace {

@@ -1,7 +1,6 @@
 #include "platform/dialogs.h"
 
 #include <QApplication>
-#include <QEventLoop>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFileSystemModel>
@@ -9,10 +8,9 @@
 #include <QLocale>
 #include <QMessageBox>
 #include <QPointer>
-#include <QProcess>
 #include <QPushButton>
-#include <QTimer>
 
+#include "platform/desktop.h"
 #include "platform/helpwindow.h"
 
 namespace {
@@ -104,9 +102,10 @@ std::unique_ptr<QFileDialog> TQtUserInterface::MakeOpenDialog(QWidget* parent,
     dialog->setAcceptMode(QFileDialog::AcceptOpen);
     // A typed name need not belong to an existing file.
     dialog->setFileMode(QFileDialog::AnyFile);
-    // Qt's own dialog, so the name can always be typed into a plain edit field
-    // and every text in it is Japanese whatever the desktop's dialog would say.
-    dialog->setOption(QFileDialog::DontUseNativeDialog, true);
+    // Where it is not the system's own, Qt's own dialog, so the name can
+    // always be typed into a plain edit field and every text in it is
+    // Japanese whatever the desktop's dialog would say.
+    dialog->setOption(QFileDialog::DontUseNativeDialog, !UseSystemFileDialog());
     dialog->setProxyModel(new TLocaleFileModel(dialog.get()));
     // The filter is listed by its name alone; the pattern in brackets is what Qt matches.
     dialog->setOption(QFileDialog::HideNameFilterDetails, true);
@@ -127,43 +126,8 @@ std::optional<QString> TQtUserInterface::OpenFile(QWidget* parent,
 }
 
 bool TQtUserInterface::ShowHelp(const QString& helpFile, int /*context*/) {
-    // The desktop's viewer knows no topic numbers; it opens the file at its
-    // start. xdg-open is run directly, never through a shell, so the file
-    // name is only ever a file name. It reports a missing viewer by its exit
-    // code, soon; some viewers keep it running while they are open, so one
-    // still running after a while counts as opened.
-    auto* viewer = new QProcess(qApp);
-    QObject::connect(viewer, &QProcess::finished, viewer, &QObject::deleteLater);
-    QObject::connect(viewer, &QProcess::errorOccurred, viewer, [viewer](QProcess::ProcessError e) {
-        if (e == QProcess::FailedToStart) viewer->deleteLater();
-    });
-    viewer->setProgram(QStringLiteral("xdg-open"));
-    viewer->setArguments({helpFile});
-    viewer->setStandardInputFile(QProcess::nullDevice());
-
-    QEventLoop wait;
-    QTimer timeout;
-    timeout.setSingleShot(true);
-    QObject::connect(&timeout, &QTimer::timeout, &wait, &QEventLoop::quit);
-    QObject::connect(viewer, &QProcess::finished, &wait, &QEventLoop::quit);
-    QObject::connect(viewer, &QProcess::errorOccurred, &wait, &QEventLoop::quit);
-    bool failed = false;
-    bool done = false;
-    QObject::connect(viewer, &QProcess::finished, &wait,
-                     [&](int code, QProcess::ExitStatus status) {
-                         done = true;
-                         failed = status != QProcess::NormalExit || code != 0;
-                     });
-    QObject::connect(viewer, &QProcess::errorOccurred, &wait, [&](QProcess::ProcessError e) {
-        if (e == QProcess::FailedToStart) done = failed = true;
-    });
-    viewer->start();
-    if (!done) {
-        timeout.start(kViewerStartMs);
-        // The windows are redrawn meanwhile, but take no input.
-        wait.exec(QEventLoop::ExcludeUserInputEvents);
-    }
-    return !failed;
+    // The desktop's viewers know no topic numbers; the file opens at its start.
+    return OpenWithViewer(helpFile, kViewerStartMs);
 }
 
 void TQtUserInterface::ShowHelpText(QWidget* parent, const QString& htmlFile, int context) {

@@ -10,20 +10,14 @@
 #include <QTranslator>
 #include <QWidget>
 
+#include "platform/desktop.h"
 #include "platform/pathsplit.h"
 
 namespace {
 
-// The faces the window layouts were designed for, and the installed faces
-// that stand for them: the IPA faces have close to the same metrics.
-struct TFace {
-    const char* Designed;
-    const char* Installed;
-};
-constexpr TFace kFaces[] = {
-    {"ＭＳ Ｐゴシック", "IPAPGothic"},
-    {"ＭＳ ゴシック", "IPAGothic"},
-};
+// The faces the window layouts were designed for; InstalledFace
+// (platform/desktop.h) names the installed face that stands for each.
+constexpr const char* kDesignedFaces[] = {"ＭＳ Ｐゴシック", "ＭＳ ゴシック"};
 
 // Texts of Qt's dialogs that its Japanese translation lacks. Installed
 // before that translation, so the translation wins wherever it has a text.
@@ -79,9 +73,11 @@ void TApplication::SetExeName(const QString& path) {
 
 void TApplication::Initialize() {
     SetExeName(QCoreApplication::applicationFilePath());
-    for (const TFace& face : kFaces)
-        QFont::insertSubstitution(QString::fromUtf8(face.Designed),
-                                  QString::fromUtf8(face.Installed));
+    for (const char* face : kDesignedFaces) {
+        const QString designed = QString::fromUtf8(face);
+        const QString installed = InstalledFace(designed);
+        if (installed != designed) QFont::insertSubstitution(designed, installed);
+    }
     // The program speaks Japanese whatever the locale, Qt's own dialogs
     // included: their texts come from the translations, their dates, sizes
     // and file kinds from the default locale.
@@ -103,9 +99,12 @@ bool TInstalledFaces::eventFilter(QObject* watched, QEvent* event) {
     auto* w = static_cast<QWidget*>(watched);
     if (!w->testAttribute(Qt::WA_SetFont)) return false;
     QFont font = w->font();
-    for (const TFace& face : kFaces) {
-        if (font.family() != QString::fromUtf8(face.Designed)) continue;
-        font.setFamilies({QString::fromUtf8(face.Installed)});
+    for (const char* face : kDesignedFaces) {
+        const QString designed = QString::fromUtf8(face);
+        if (font.family() != designed) continue;
+        const QString installed = InstalledFace(designed);
+        if (installed == designed) break;
+        font.setFamilies({installed});
         w->setFont(font);  // its own change passes here again, and stays
         break;
     }

@@ -3,8 +3,9 @@
 #include <QString>
 
 // The single-instance guard: a named, per-user object whose existence a
-// second process can test. A lock file held with flock(): the lock goes away
-// with its holder, even when the holder crashes.
+// second process can test, and that goes away with its holder, even when the
+// holder crashes. On Linux a lock file held with flock(); on Windows a named
+// mutex of the user's session.
 class TInstanceGuard {
 public:
     enum class Result {
@@ -15,6 +16,7 @@ public:
 
     // The folder that holds the guard files: $ROBNA_E_INSTANCE_DIR when set,
     // else $XDG_RUNTIME_DIR, else a private folder of the user's in /tmp.
+    // Empty where the guard is no file.
     static QString Folder();
 
     // Tests for the guard and takes it in one step, so two copies started at

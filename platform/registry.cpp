@@ -1,12 +1,8 @@
 #include "platform/registry.h"
 
-#include "platform/posixfile.h"
+#include "platform/nativeregistry.h"
+#include "platform/storefile.h"
 
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
@@ -579,148 +575,6 @@ private:
     bool m_sectionBlank = false;   // whether a blank line must come before them
 };
 
-// ---------------------------------------------------------------------------
-// The store file on disk.
-//
-// The store keeps a writer of its own rather than QSaveFile or the backup's
-// copier: its lock must cover the read of the store as well as the
-// replacement, so that two programs saving at once never lose each other's
-// values; a write the disk refuses for its size must be told from other
-// failures, since the values written before it are then still stored; and
-// the replacement has to keep the owner and mode of the old store and the
-// link that may point at it. The copier copies a file as it is, which is
-// not what is needed here.
-
-enum class ReadResult { Ok, Missing, Failed };
-
-ReadResult ReadStore(const QByteArray& file, QByteArray& out, struct stat& st) {
-    out.clear();
-    // Not blocking: a pipe or a device at the store's name would otherwise
-    // hold the window up before it is shown, and they are no store anyway.
-    const TFd fd(::open(file.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
-    if (fd.Get() < 0) return errno == ENOENT ? ReadResult::Missing : ReadResult::Failed;
-    if (::fstat(fd.Get(), &st) != 0 || !S_ISREG(st.st_mode)) return ReadResult::Failed;
-    // Read into a buffer of the file's size (and one byte more, to see the
-    // end without growing it), so the file is held once: resize() would
-    // round the buffer up to twice that.
-    out = QByteArray(qsizetype(st.st_size) + 1, Qt::Uninitialized);
-    qsizetype got = 0;
-    for (;;) {
-        if (got == out.size()) out.resize(got + 16384);
-        const ssize_t n = ::read(fd.Get(), out.data() + got, size_t(out.size() - got));
-        if (n == 0) break;
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return ReadResult::Failed;
-        }
-        got += n;
-    }
-    out.resize(got);
-    return ReadResult::Ok;
-}
-
-bool SameFile(const struct stat& a, const struct stat& b) {
-    return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size &&
-           a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec &&
-           a.st_ctim.tv_sec == b.st_ctim.tv_sec && a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
-}
-
-bool FolderWritable(const QByteArray& file) {
-    return ::access(FolderOf(file).constData(), W_OK | X_OK) == 0;
-}
-
-// Full access to an existing store: a regular file we may rewrite, in a
-// folder where the replacement can be made.
-bool StoreWritable(const QByteArray& file) {
-    struct stat st {};
-    if (::stat(file.constData(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
-    return ::access(file.constData(), R_OK | W_OK) == 0 && FolderWritable(file);
-}
-
-bool WriteFd(int fd, const QByteArray& bytes) {
-    const char* p = bytes.constData();
-    qsizetype left = bytes.size();
-    while (left > 0) {
-        const ssize_t n = ::write(fd, p, size_t(left));
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        p += n;
-        left -= n;
-    }
-    return true;
-}
-
-// Refused: the new text could not be written out (a full disk, a size
-// limit), so a shorter one may still fit. Failed: anything else.
-enum class ReplaceResult { Ok, Refused, Failed };
-
-// Writes a new file beside the store and renames it over the store, so the
-// store is always either the old or the new text, never a part of one. The
-// new file has no name until it is complete where the file system allows
-// that, so a kill leaves nothing; else it is a named temporary that the next
-// write removes.
-ReplaceResult ReplaceStore(const QByteArray& file, const QByteArray& bytes,
-                           const struct stat* old) {
-    const QByteArray folder = FolderOf(file);
-    QByteArray temp;
-    TFd fd(OpenTemporary(folder, temp));
-    if (fd.Get() < 0) return ReplaceResult::Failed;
-    // Marks a named temporary as in use until it has the store's name.
-    ::flock(fd.Get(), LOCK_EX);
-    if (old) {
-        // Keep the store's owner and mode; best effort, the content matters.
-        if (::fchown(fd.Get(), old->st_uid, old->st_gid) != 0) {
-        }
-        if (::fchmod(fd.Get(), old->st_mode & 07777) != 0) {
-        }
-    }
-    ReplaceResult result = WriteFd(fd.Get(), bytes) && ::fsync(fd.Get()) == 0
-                               ? ReplaceResult::Ok
-                               : ReplaceResult::Refused;
-    if (result == ReplaceResult::Ok && temp.isEmpty() && !LinkTemporary(fd.Get(), folder, temp))
-        result = ReplaceResult::Failed;
-    // Held until the rename, so that no other writer takes it for a leftover.
-    if (result == ReplaceResult::Ok && ::rename(temp.constData(), file.constData()) != 0)
-        result = ReplaceResult::Failed;
-    if (result != ReplaceResult::Ok) {
-        if (!temp.isEmpty()) ::unlink(temp.constData());
-        return result;
-    }
-    SyncFolder(folder);
-    return ReplaceResult::Ok;
-}
-
-// Earlier versions named their temporary "<store>.tmp-<pid>-<n>" and made
-// it only under the store's lock; with the lock held, any such file is a
-// leftover of a writer that was killed.
-void RemoveOldTemporaries(const QByteArray& file) {
-    const QByteArray folder = FolderOf(file);
-    const qsizetype slash = file.lastIndexOf('/');
-    const QByteArray prefix = file.mid(slash + 1) + ".tmp-";
-    DIR* dir = ::opendir(folder.constData());
-    if (!dir) return;
-    const int dfd = ::dirfd(dir);
-    // cppcheck-suppress readdirCalled ; one thread, and readdir_r is deprecated
-    while (const dirent* entry = ::readdir(dir)) {
-        const QByteArray name(entry->d_name);
-        if (!name.startsWith(prefix)) continue;
-        const QList<QByteArray> numbers = name.mid(prefix.size()).split('-');
-        const auto isNumber = [](const QByteArray& n) {
-            return !n.isEmpty() && std::all_of(n.begin(), n.end(), [](char c) {
-                return c >= '0' && c <= '9';
-            });
-        };
-        if (numbers.size() != 2 || !isNumber(numbers[0]) || !isNumber(numbers[1])) continue;
-        struct stat st {};
-        if (::fstatat(dfd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) &&
-            st.st_uid == ::geteuid())
-            ::unlinkat(dfd, entry->d_name, 0);
-    }
-    ::closedir(dir);
-}
-
 // Key paths are relative to the root; outer backslashes are dropped.
 bool SplitKeyPath(const QString& key, QStringList& parts) {
     qsizetype first = 0;
@@ -734,34 +588,15 @@ bool SplitKeyPath(const QString& key, QStringList& parts) {
     return true;
 }
 
-// The file that a store path leads to, every link on the way followed, so
-// that the rename replaces the store itself and never a link to it. A store
-// not made yet keeps its own name. A link that leads nowhere, or round in a
-// circle, is no store: false, and nothing is made.
-bool ResolveStore(const QString& path, QByteArray& file) {
-    QByteArray given;
-    if (!EncodePath(path, given)) return false;
-    char resolved[PATH_MAX];
-    if (::realpath(given.constData(), resolved) != nullptr) {
-        file = QByteArray(resolved);
-        return true;
-    }
-    if (errno != ENOENT) return false;
-    struct stat st {};
-    if (::lstat(given.constData(), &st) == 0 || errno != ENOENT) return false;
-    file = given;
-    return true;
-}
-
 }  // namespace
 
 struct TRegistry::TOpenKey {
-    QByteArray file;  // the store, a link to it resolved
+    QString file;  // the store, a link to it resolved
     QString root;
     QStringList parts;
     bool create = false;
     bool existed = false;
-    struct stat readStat {};  // the store as it was read
+    TStoreStamp readStat;  // the store as it was read
     TKeyText text;
     std::vector<TWrite> writes;
 
@@ -770,15 +605,14 @@ struct TRegistry::TOpenKey {
     // since it was read is read again and the writes applied to what it
     // holds now, so nobody's values are lost.
     bool Commit() {
-        const TFd lock(::open((file + ".lock").constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0666));
-        if (lock.Get() < 0) return false;
-        while (::flock(lock.Get(), LOCK_EX) != 0)
-            if (errno != EINTR) return false;
+        const TStoreLock lock(file);
+        if (!lock.Held()) return false;
 
-        struct stat now {};
-        bool exists = ::stat(file.constData(), &now) == 0;
-        if (!exists && errno != ENOENT) return false;
-        if (exists != existed || (exists && !SameFile(now, readStat))) {
+        TStoreStamp now;
+        const ReadResult stamped = StampStore(file, now);
+        if (stamped == ReadResult::Failed) return false;
+        bool exists = stamped == ReadResult::Ok;
+        if (exists != existed || (exists && now != readStat)) {
             QByteArray bytes;
             const ReadResult r = ReadStore(file, bytes, now);
             if (r == ReadResult::Failed || (r == ReadResult::Missing && !create)) return false;
@@ -788,8 +622,7 @@ struct TRegistry::TOpenKey {
             text = std::move(fresh);
         }
         if (exists ? !StoreWritable(file) : !(create && FolderWritable(file))) return false;
-        RemoveOldTemporaries(file);
-        RemoveStaleTemporaries(FolderOf(file));
+        RemoveStoreLeftovers(file);
 
         // All the writes, or else the longest run of first ones that fits.
         const qsizetype all = qsizetype(writes.size());
@@ -829,13 +662,20 @@ void TRegistry::SetRootKey(HKEY root) {
 
 bool TRegistry::OpenKey(const QString& key, bool canCreate) {
     CloseKey();
+    if (NativeRegistryAvailable() && qEnvironmentVariableIsEmpty("ROBNA_E_REGISTRY")) {
+        QStringList parts;
+        if (!SplitKeyPath(key, parts)) return false;
+        m_native = OpenNativeKey(m_root, parts, canCreate);
+        if (m_native) m_path = parts.join(u'\\');
+        return m_native != nullptr;
+    }
     auto open = std::make_unique<TOpenKey>();
     open->root = RootName(m_root);
     if (open->root.isEmpty() || !SplitKeyPath(key, open->parts)) return false;
     const QString configured = RegistryStorePath();
     if (configured.isEmpty()) return false;
     if (!ResolveStore(configured, open->file)) return false;
-    const QString store = QFile::decodeName(open->file);
+    const QString store = open->file;
     open->create = canCreate;
 
     QByteArray bytes;
@@ -862,7 +702,11 @@ bool TRegistry::OpenKey(const QString& key, bool canCreate) {
 }
 
 bool TRegistry::CloseKey() {
-    if (!m_key) return true;
+    m_native.reset();  // its writes are stored already
+    if (!m_key) {
+        m_path.clear();
+        return true;
+    }
     const std::unique_ptr<TOpenKey> key = std::move(m_key);
     m_path.clear();
     if (key->writes.empty() && !(key->create && !key->text.HasSection())) return true;
@@ -888,6 +732,18 @@ TRegistry::TValue TRegistry::Value(const QString& name) const {
 }
 
 std::int32_t TRegistry::ReadInteger(const QString& name) {
+    if (m_native) {
+        std::uint32_t value = 0;
+        switch (m_native->ReadDword(name, value)) {
+            case TNativeRead::Ok:
+                return static_cast<std::int32_t>(value);
+            case TNativeRead::Missing:
+                throw ERegistryException(QStringLiteral("値 '%1' がありません").arg(name));
+            case TNativeRead::OtherType:
+                break;
+        }
+        throw ERegistryException(QStringLiteral("値 '%1' は整数の値ではありません").arg(name));
+    }
     const TValue v = Value(name);
     if (v.kind != ValueKind::Dword)
         throw ERegistryException(QStringLiteral("値 '%1' は整数の値ではありません").arg(name));
@@ -895,6 +751,18 @@ std::int32_t TRegistry::ReadInteger(const QString& name) {
 }
 
 QString TRegistry::ReadString(const QString& name) {
+    if (m_native) {
+        QString value;
+        switch (m_native->ReadString(name, value)) {
+            case TNativeRead::Ok:
+                return value;
+            case TNativeRead::Missing:
+                throw ERegistryException(QStringLiteral("値 '%1' がありません").arg(name));
+            case TNativeRead::OtherType:
+                break;
+        }
+        throw ERegistryException(QStringLiteral("値 '%1' は文字列の値ではありません").arg(name));
+    }
     TValue v = Value(name);
     if (v.kind != ValueKind::Text)
         throw ERegistryException(QStringLiteral("値 '%1' は文字列の値ではありません").arg(name));
@@ -903,6 +771,9 @@ QString TRegistry::ReadString(const QString& name) {
 
 void TRegistry::WriteInteger(const QString& name, std::int32_t value) {
     const auto bits = static_cast<std::uint32_t>(value);
+    if (m_native && !m_native->WriteDword(name, bits))
+        throw ERegistryException(QStringLiteral("値 '%1' を書き込めません").arg(name));
+    if (m_native) return;
     WriteValue(name, QStringLiteral("dword:%1").arg(bits, 8, 16, QLatin1Char('0')), true, bits,
                {});
 }
@@ -910,6 +781,9 @@ void TRegistry::WriteInteger(const QString& name, std::int32_t value) {
 void TRegistry::WriteString(const QString& name, const QString& value) {
     if (value.contains(u'\n') || value.contains(u'\r'))
         throw ERegistryException(QStringLiteral("値 '%1' を書き込めません").arg(name));
+    if (m_native && !m_native->WriteString(name, value))
+        throw ERegistryException(QStringLiteral("値 '%1' を書き込めません").arg(name));
+    if (m_native) return;
     WriteValue(name, Quoted(value), false, 0, value);
 }
 

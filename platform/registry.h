@@ -28,8 +28,11 @@ public:
 // ($XDG_CONFIG_HOME, by default ~/.config). Read afresh on every OpenKey.
 QString RegistryStorePath();
 
-// Accessor for one key at a time of the registry. On this platform the
-// registry is a text file in the registry's own export format, shared by
+class TNativeKey;
+
+// Accessor for one key at a time of the registry. Where the system has a
+// registry of its own (platform/nativeregistry.h) that is the store, unless
+// ROBNA_E_REGISTRY names a store file; otherwise the registry is a text file in the registry's own export format, shared by
 // every accessor: "REGEDIT4" or "Windows Registry Editor Version 5.00", in
 // UTF-8 (with or without its byte-order mark) or UTF-16LE (with it). The
 // file keeps its encoding, header and line ends, and everything in it that
@@ -65,7 +68,7 @@ public:
     // when some of that could not be stored; does nothing (and returns
     // true) when no key is open.
     bool CloseKey();
-    bool HasCurrentKey() const { return m_key != nullptr; }
+    bool HasCurrentKey() const { return m_key != nullptr || m_native != nullptr; }
     QString CurrentPath() const { return m_path; }
 
     // The value as a signed 32-bit integer. Throws ERegistryException when
@@ -94,4 +97,5 @@ private:
     HKEY m_root = HKEY_CURRENT_USER;
     QString m_path;
     std::unique_ptr<TOpenKey> m_key;
+    std::unique_ptr<TNativeKey> m_native;
 };

@@ -42,8 +42,24 @@ void TTabControl::changeEvent(QEvent* event) {
 // The tabs sit in one row along the top edge, as wide as their captions in
 // the strip's own font (the program's style keeps their margins narrow).
 void TTabControl::LayoutBar() {
+    FitCaptions();
     m_bar->setGeometry(0, 0, width(), m_bar->sizeHint().height());
     update();
+}
+
+// Windows draws a face without a bold cut bold by thickening each glyph, a
+// pixel wider for every letter, and the captions then outgrow the designed
+// strip. They are set that much tighter instead of being shortened; where
+// they fit, the strip takes the control's font unchanged.
+void TTabControl::FitCaptions() {
+    m_bar->setFont(QFont());  // the control's own, inherited
+    if (width() <= 0) return;
+    QFont tighter;  // only the spacing is set; the rest stays inherited
+    for (qreal spacing = -0.5; spacing >= -1.5 && m_bar->sizeHint().width() > width();
+         spacing -= 0.5) {
+        tighter.setLetterSpacing(QFont::AbsoluteSpacing, spacing);
+        m_bar->setFont(tighter);
+    }
 }
 
 int TTabControl::TabIndex() const { return m_bar->currentIndex(); }

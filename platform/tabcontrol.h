@@ -33,6 +33,7 @@ protected:
 
 private:
     void LayoutBar();
+    void FitCaptions();
 
     QTabBar* m_bar;
     bool m_settingFromCode = false;

@@ -18,7 +18,7 @@ mkdir -p "$db"
 python3 - "$top" "$db/compile_commands.json" "$@" <<'PY'
 import json, os, re, sys
 top, out, wanted = sys.argv[1], sys.argv[2], {os.path.abspath(f) for f in sys.argv[3:]}
-ours = re.compile(r"^" + re.escape(top) + r"/(platform|components|editor|about|app|tests|fuzz|bench|tools)/")
+ours = re.compile(r"^" + re.escape(top) + r"/(platform|components|placement|editor|about|app|tests|fuzz|bench|tools)/")
 entries = json.load(open(os.path.join(top, "build-analysis", "compile_commands.json")))
 keep, seen = [], set()
 for e in entries:

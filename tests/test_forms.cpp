@@ -15,6 +15,7 @@
 #include <QTimer>
 #include <QTreeView>
 
+#include "platform/desktop.h"
 #include "platform/forms.h"
 #include "scriptedui.h"
 #include "testutil.h"
@@ -284,6 +285,7 @@ TEST(OpenDialog, StartsInItsInitialFolderWhileThereIsOne) {
 class OpenDialogLocale : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(OpenDialogLocale, SpeaksOnlyJapanese) {
+    if (UseSystemFileDialog()) GTEST_SKIP() << "the system's own dialog speaks the system's language";
     if (qEnvironmentVariableIsSet(kChildLocale)) {
         CheckOpenDialogIsJapanese();
         return;

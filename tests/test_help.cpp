@@ -13,6 +13,7 @@
 #include <QTextDocument>
 
 #include "editor/Unit1.h"
+#include "platform/desktop.h"
 #include "platform/forms.h"
 #include "platform/helpwindow.h"
 #include "scriptedui.h"
@@ -192,16 +193,17 @@ class ViewerTest : public HelpTest {
 protected:
     void SetUp() override {
         HelpTest::SetUp();
+        if (!ViewerProgram()) GTEST_SKIP() << "the system's shell opens files here";
         m_path = qgetenv("PATH");
         qputenv("PATH", QFile::encodeName(Path("bin")) + ':' + m_path);
         QDir().mkpath(Path("bin"));
     }
     void TearDown() override {
-        qputenv("PATH", m_path);
+        if (ViewerProgram()) qputenv("PATH", m_path);
         HelpTest::TearDown();
     }
     void Viewer(int code) {
-        const QString script = Path("bin/xdg-open");
+        const QString script = Path("bin/") + QString::fromLatin1(ViewerProgram());
         WriteAll(script,
                  QStringLiteral(
                      "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done >'%1'\nexit %2\n")

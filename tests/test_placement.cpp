@@ -13,7 +13,7 @@
 #include <optional>
 #include <vector>
 
-#include "editor/placement.h"
+#include "placement/placement.h"
 #include "platform/registry.h"
 #include "support/testutil.h"
 

@@ -1,4 +1,4 @@
-#include "platform/posixfile.h"
+#include "platform/posix/posixfile.h"
 
 #include <dirent.h>
 #include <fcntl.h>

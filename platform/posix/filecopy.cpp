@@ -1,6 +1,6 @@
 #include "platform/filecopy.h"
 
-#include "platform/posixfile.h"
+#include "platform/posix/posixfile.h"
 #include "platform/safewrite.h"
 
 #include <sys/stat.h>

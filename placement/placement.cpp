@@ -1,4 +1,4 @@
-#include "editor/placement.h"
+#include "placement/placement.h"
 
 #include <QEvent>
 #include <QScreen>

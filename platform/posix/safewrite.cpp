@@ -1,6 +1,6 @@
 #include "platform/safewrite.h"
 
-#include "platform/posixfile.h"
+#include "platform/posix/posixfile.h"
 
 #include <fcntl.h>
 #include <sys/file.h>

@@ -1,0 +1,67 @@
+#include "platform/desktop.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QProcess>
+#include <QTimer>
+
+const char* ViewerProgram() { return "xdg-open"; }
+
+bool OpenWithViewer(const QString& file, int waitMs) {
+    // xdg-open is run directly, never through a shell, so the file name is
+    // only ever a file name. It reports a missing viewer by its exit code,
+    // soon; some viewers keep it running while they are open, so one still
+    // running after a while counts as opened.
+    auto* viewer = new QProcess(qApp);
+    QObject::connect(viewer, &QProcess::finished, viewer, &QObject::deleteLater);
+    QObject::connect(viewer, &QProcess::errorOccurred, viewer, [viewer](QProcess::ProcessError e) {
+        if (e == QProcess::FailedToStart) viewer->deleteLater();
+    });
+    viewer->setProgram(QString::fromLatin1(ViewerProgram()));
+    viewer->setArguments({file});
+    viewer->setStandardInputFile(QProcess::nullDevice());
+
+    QEventLoop wait;
+    QTimer timeout;
+    timeout.setSingleShot(true);
+    QObject::connect(&timeout, &QTimer::timeout, &wait, &QEventLoop::quit);
+    QObject::connect(viewer, &QProcess::finished, &wait, &QEventLoop::quit);
+    QObject::connect(viewer, &QProcess::errorOccurred, &wait, &QEventLoop::quit);
+    bool failed = false;
+    bool done = false;
+    QObject::connect(viewer, &QProcess::finished, &wait,
+                     [&](int code, QProcess::ExitStatus status) {
+                         done = true;
+                         failed = status != QProcess::NormalExit || code != 0;
+                     });
+    QObject::connect(viewer, &QProcess::errorOccurred, &wait, [&](QProcess::ProcessError e) {
+        if (e == QProcess::FailedToStart) done = failed = true;
+    });
+    viewer->start();
+    if (!done) {
+        timeout.start(waitMs);
+        wait.exec(QEventLoop::ExcludeUserInputEvents);
+    }
+    return !failed;
+}
+
+// The desktops' own dialogs speak the desktop's language and may not let a
+// name be typed; Qt's always do.
+bool UseSystemFileDialog() { return false; }
+
+bool DesktopAvailable() {
+    return !qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+}
+
+const char* PlacementStoreHint() {
+    return "Window positions are kept in ~/.config/robna_e/registry.reg, or in the\n"
+           "file that ROBNA_E_REGISTRY names.\n";
+}
+
+
+// The IPA faces have close to the same metrics as the designed ones.
+QString InstalledFace(const QString& designed) {
+    if (designed == QStringLiteral("ＭＳ Ｐゴシック")) return QStringLiteral("IPAPGothic");
+    if (designed == QStringLiteral("ＭＳ ゴシック")) return QStringLiteral("IPAGothic");
+    return designed;
+}

@@ -1,0 +1,20 @@
+#!/usr/bin/env bash
+# CI stage for Windows: the cross build (scripts/windows/build.sh, on the
+# shared Qt prefix when there is one), its suite under Wine, the zip and the
+# installer (scripts/windows/package.sh), and the end-to-end check of both
+# under Wine (tests/wine_release.sh).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+step() {
+    local name="$1" start=$SECONDS
+    shift
+    echo "--- windows $name: $*"
+    "$@"
+    echo "--- windows $name: done in $((SECONDS - start)) s"
+}
+# The release check's hands and eyes.
+scripts/deps.sh openbox xdotool x11-utils imagemagick python3
+step build scripts/windows/build.sh
+step suite scripts/windows/test.sh
+step package scripts/windows/package.sh
+if [ -f tests/wine_release.sh ]; then step release bash tests/wine_release.sh build-win; fi

@@ -1,0 +1,105 @@
+#!/usr/bin/env bash
+# Makes what Windows users download from the Windows build (build-win/, made
+# by scripts/windows/build.sh):
+#   build-win/robna_e-1.0.0-win64.zip        the portable folder
+#   build-win/robna_e-1.0.0-win64-setup.exe  the per-user installer
+# Both hold the same folder: the program, the DLLs it imports (worked out by
+# deploy.py), its plugins, the help text, the sample save, the licences and
+# はじめにお読みください.txt, Qt's Japanese texts with the qt.conf that finds
+# them. Fails when the zip comes out over 15 MB.
+set -euo pipefail
+top="$(cd "$(dirname "$0")/../.." && pwd)"
+build="${ROBNA_E_WIN_BUILD:-$top/build-win}"
+version="$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")"
+qt="$(sed -n 's/^ROBNA_E_QT_PREFIX:PATH=//p' "$build/CMakeCache.txt")"
+[ -n "$version" ] && [ -d "$qt" ] || { echo "package.sh: no configured Windows build in $build" >&2; exit 1; }
+"$top/scripts/deps.sh" nsis python3 binutils-mingw-w64-x86-64
+name="robna_e-$version-win64"
+stage="$build/package/$name"
+gcc_dlls="$(dirname "$(x86_64-w64-mingw32-g++-posix -print-file-name=libstdc++-6.dll)")"
+
+rm -rf "$build/package"
+mkdir -p "$stage/licenses"
+python3 "$top/scripts/windows/deploy.py" "$build" "$stage" --plugins "$qt/plugins" \
+    --search "$qt/bin" --search "$gcc_dlls" --search /usr/x86_64-w64-mingw32/lib >"$build/package/dlls.txt"
+
+# Text files in Windows line ends, so that Notepad of any age shows them.
+crlf() { sed 's/\r$//; s/$/\r/' "$1" >"$2"; }
+cp "$top/data/robna_e.html" "$stage/"
+cp "$top/examples/robna01.dat" "$stage/"
+# Qt's Japanese texts (its message boxes' buttons): without a qt.conf Qt
+# would look for them beside the folder, not in it.
+mkdir -p "$stage/translations"
+qm="$qt/translations/qtbase_ja.qm"
+[ -f "$qm" ] || qm=/usr/share/qt6/translations/qtbase_ja.qm
+cp "$qm" "$stage/translations/"
+printf '[Paths]\r\nPrefix = .\r\nTranslations = translations\r\n' >"$stage/qt.conf"
+crlf "$top/packaging/windows/readme-ja.txt" "$stage/はじめにお読みください.txt"
+sed -n '/^License: MIT$/,$p' "$top/packaging/copyright" | tail -n +2 | sed 's/^ //; s/^\.$//' |
+    { echo "robna_e $version"; echo "Copyright 2026 The robna_e developers"; echo; cat; } >"$build/package/robna_e.txt"
+crlf "$build/package/robna_e.txt" "$stage/licenses/robna_e.txt"
+qt_deb="$(dpkg-query -W -f='${Version}' qt6-base-dev 2>/dev/null || echo 6.4.2+dfsg-10)"
+sed "s/@QT_DEB_VERSION@/$qt_deb/g" "$top/packaging/windows/Qt.txt" >"$build/package/Qt.txt"
+crlf "$build/package/Qt.txt" "$stage/licenses/Qt.txt"
+crlf /usr/share/common-licenses/LGPL-3 "$stage/licenses/LGPL-3.txt"
+crlf /usr/share/common-licenses/GPL-3 "$stage/licenses/GPL-3.txt"
+crlf /usr/share/doc/libqt6core6/copyright "$stage/licenses/Qt-copyright.txt"
+{
+    cat "$top/packaging/windows/MinGW-runtime.txt"
+    echo; echo "==== GCC (gcc-mingw-w64) ===="; cat /usr/share/doc/gcc-mingw-w64-base/copyright
+    echo; echo "==== MinGW-w64 (winpthreads) ===="; cat /usr/share/doc/mingw-w64-common/copyright
+} >"$build/package/MinGW-runtime.txt"
+crlf "$build/package/MinGW-runtime.txt" "$stage/licenses/MinGW-runtime.txt"
+
+# The zip: one folder, UTF-8 names (flagged as such), fixed times.
+rm -f "$build/$name.zip"
+python3 - "$build/package" "$name" "$build/$name.zip" <<'PY'
+import os, sys, zipfile
+base, name, out = sys.argv[1:]
+with zipfile.ZipFile(out, "w", zipfile.ZIP_DEFLATED, compresslevel=9) as z:
+    for dirpath, dirs, files in os.walk(os.path.join(base, name)):
+        dirs.sort()
+        for f in sorted(files):
+            path = os.path.join(dirpath, f)
+            info = zipfile.ZipInfo(os.path.relpath(path, base), (2026, 1, 1, 0, 0, 0))
+            info.compress_type = zipfile.ZIP_DEFLATED
+            info.external_attr = 0o644 << 16
+            with open(path, "rb") as fh:
+                z.writestr(info, fh.read(), compresslevel=9)
+PY
+# The installer: the same folder, file by file, so that the uninstaller
+# removes exactly what was installed.
+lists="$build/package/nsis"
+mkdir -p "$lists"
+python3 - "$stage" "$lists" <<'PY'
+import os, sys
+stage, lists = sys.argv[1:]
+files, dirs = [], []
+for dirpath, dnames, fnames in os.walk(stage):
+    dnames.sort()
+    rel = os.path.relpath(dirpath, stage)
+    if rel != ".":
+        dirs.append(rel.replace("/", "\\"))
+    for f in sorted(fnames):
+        files.append(os.path.join(rel, f).replace("/", "\\").removeprefix(".\\"))
+with open(os.path.join(lists, "install.nsh"), "w", encoding="utf-8-sig") as out:
+    for d in [""] + dirs:
+        out.write(f'SetOutPath "$INSTDIR{chr(92) + d if d else ""}"\n')
+        for f in files:
+            if os.path.dirname(f.replace("\\", "/")).replace("/", "\\") == d:
+                out.write(f'File "{os.path.join(stage, f.replace(chr(92), "/"))}"\n')
+with open(os.path.join(lists, "uninstall.nsh"), "w", encoding="utf-8-sig") as out:
+    for f in files:
+        out.write(f'Delete "$INSTDIR\\{f}"\n')
+    for d in reversed(dirs):
+        out.write(f'RMDir "$INSTDIR\\{d}"\n')
+PY
+makensis -V2 -INPUTCHARSET UTF8 -DVERSION="$version" -DSTAGE="$stage" -DLISTS="$lists" \
+    -DICON="$top/about/res/robna_e.ico" -DOUTFILE="$build/$name-setup.exe" \
+    -DSIZE_KB="$(du -sk "$stage" | cut -f1)" "$top/packaging/windows/installer.nsi" >"$build/package/makensis.log" ||
+    { cat "$build/package/makensis.log" >&2; exit 1; }
+echo "package.sh: $build/$name-setup.exe, $(stat -c %s "$build/$name-setup.exe") bytes"
+
+size=$(stat -c %s "$build/$name.zip")
+echo "package.sh: $build/$name.zip, $size bytes ($(du -sb "$stage" | cut -f1) unpacked)"
+[ "$size" -le $((15 * 1024 * 1024)) ] || { echo "package.sh: the zip is over 15 MB" >&2; exit 1; }

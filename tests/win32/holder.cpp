@@ -1,0 +1,34 @@
+// Another Windows process for the tests: holds a named mutex, or a file
+// open without sharing, and says "ready" once it does.
+//   holder mutex NAME [ms]   holder file PATH [ms]
+// It lets go after ms milliseconds, or without them when its input ends.
+#include <windows.h>
+
+#include <cstdio>
+#include <cwchar>
+#include <cstdlib>
+
+int wmain(int argc, wchar_t** argv) {
+    if (argc < 3) return 2;
+    HANDLE held = nullptr;
+    if (std::wcscmp(argv[1], L"mutex") == 0) {
+        held = ::CreateMutexW(nullptr, FALSE, argv[2]);
+    } else if (std::wcscmp(argv[1], L"file") == 0) {
+        held = ::CreateFileW(argv[2], GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                             FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (held == INVALID_HANDLE_VALUE) held = nullptr;
+    }
+    if (!held) return 3;
+    std::fputs("ready\n", stdout);
+    std::fflush(stdout);
+    if (argc > 3) {
+        ::Sleep(DWORD(std::wcstoul(argv[3], nullptr, 10)));
+    } else {
+        char c;
+        DWORD n = 0;
+        while (::ReadFile(::GetStdHandle(STD_INPUT_HANDLE), &c, 1, &n, nullptr) && n > 0) {
+        }
+    }
+    ::CloseHandle(held);
+    return 0;
+}

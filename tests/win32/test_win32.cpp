@@ -1,0 +1,398 @@
+// The Win32 implementations against the system's own services: the named
+// mutex, the registry (read back with reg.exe), the read-only attribute, a
+// file held open by another process, Japanese and long names, a full disk.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <memory>
+
+#include <QLabel>
+#include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionTab>
+#include <QTabBar>
+
+#include "components/qelbkup.h"
+#include "components/qelfileio.h"
+#include "editor/Unit1.h"
+#include "placement/placement.h"
+#include "platform/desktop.h"
+#include "platform/instance.h"
+#include "platform/registry.h"
+#include "support/testutil.h"
+#include "winsys.h"
+
+namespace {
+
+const QString kCreateFailed = QStringLiteral("ﾌｧｲﾙ %1 を作成できません");
+const QString kWriteError = QStringLiteral("ｽﾄﾘｰﾑへの書き込みｴﾗｰ");
+const QString kBackUpFailed = QStringLiteral("バックアップ処理でエラーが発生しました。");
+
+// The holder program beside this one, started and holding what it was told.
+class THolder {
+public:
+    THolder(const QString& what, const QString& name, int ms = -1) {
+        QStringList args{what, QDir::toNativeSeparators(name)};
+        if (ms >= 0) args << QString::number(ms);
+        m_process.start(QCoreApplication::applicationDirPath() + QStringLiteral("/" WIN32_HOLDER),
+                        args);
+        m_ready = m_process.waitForReadyRead(20000) && m_process.readLine().startsWith("ready");
+    }
+    ~THolder() { Release(); }
+    bool Ready() const { return m_ready; }
+    // Ends the holder and waits for it to be gone.
+    void Release() {
+        if (m_process.state() == QProcess::NotRunning) return;
+        m_process.closeWriteChannel();
+        if (!m_process.waitForFinished(20000)) m_process.kill();
+        m_process.waitForFinished(5000);
+    }
+
+private:
+    QProcess m_process;
+    bool m_ready = false;
+};
+
+TEST(Win32Instance, AnotherProcessHoldingTheMutexRefusesTheStartUntilItEnds) {
+    const QString name = QStringLiteral("robna_e-test-%1").arg(CurrentProcessId());
+    THolder holder(QStringLiteral("mutex"), name);
+    ASSERT_TRUE(holder.Ready());
+    EXPECT_EQ(TInstanceGuard::Acquire(name), TInstanceGuard::Result::AlreadyRunning);
+    holder.Release();
+    EXPECT_EQ(TInstanceGuard::Acquire(name), TInstanceGuard::Result::Acquired);
+    // This process holds it now, for good.
+    EXPECT_EQ(TInstanceGuard::Acquire(name), TInstanceGuard::Result::AlreadyRunning);
+}
+
+// ---------------------------------------------------------------------------
+
+class TWindow : public TPlacementWindow {
+public:
+    int top = 0, left = 0, width = 0, height = 0;
+    TPosition position = poScreenCenter;
+    int Top() const override { return top; }
+    void SetTop(int v) override { top = v; }
+    int Left() const override { return left; }
+    void SetLeft(int v) override { left = v; }
+    int Width() const override { return width; }
+    void SetWidth(int v) override { width = v; }
+    int Height() const override { return height; }
+    void SetHeight(int v) override { height = v; }
+    TPosition Position() const override { return position; }
+    void SetPosition(TPosition v) override { position = v; }
+};
+
+const QString kTestRoot = QStringLiteral("SOFTWARE\\QEL\\ROBNA_E_TEST");
+
+class Win32Registry : public ::testing::Test {
+protected:
+    void SetUp() override {
+        m_hadStore = qEnvironmentVariableIsSet("ROBNA_E_REGISTRY");
+        m_store = qgetenv("ROBNA_E_REGISTRY");
+        qunsetenv("ROBNA_E_REGISTRY");
+        Clean();
+    }
+    void TearDown() override {
+        Clean();
+        if (m_hadStore) qputenv("ROBNA_E_REGISTRY", m_store);
+    }
+    static void Clean() {
+        DeleteKeyTree(THive::User, kTestRoot);
+        DeleteKeyTree(THive::Machine, kTestRoot);
+    }
+    // What reg.exe says of the key: its value lines.
+    static QString RegQuery(const QString& key) {
+        QProcess reg;
+        reg.start(QStringLiteral("reg.exe"), {QStringLiteral("query"), key});
+        if (!reg.waitForFinished(30000)) return QStringLiteral("(reg.exe did not finish)");
+        return QString::fromLocal8Bit(reg.readAllStandardOutput()).simplified();
+    }
+    const QString m_key = kTestRoot + QStringLiteral("\\UNIT1");
+
+private:
+    bool m_hadStore = false;
+    QByteArray m_store;
+};
+
+TEST_F(Win32Registry, PlacementGoesToTheUsersKeyAsDwordsAndComesBack) {
+    TWindow saved;
+    saved.top = 10;
+    saved.left = -20;
+    saved.width = 300;
+    saved.height = 200;
+    SaveWindowPlacement(saved, m_key);
+
+    const QString values = RegQuery(QStringLiteral("HKCU\\") + m_key);
+    EXPECT_TRUE(values.contains(QStringLiteral("Top REG_DWORD 0xa"))) << values.toStdString();
+    EXPECT_TRUE(values.contains(QStringLiteral("Left REG_DWORD 0xffffffec"))) << values.toStdString();
+    EXPECT_TRUE(values.contains(QStringLiteral("Width REG_DWORD 0x12c"))) << values.toStdString();
+    EXPECT_TRUE(values.contains(QStringLiteral("Height REG_DWORD 0xc8"))) << values.toStdString();
+    EXPECT_FALSE(KeyExists(THive::Machine, m_key));
+
+    TWindow restored;
+    RestoreWindowPlacement(restored, m_key);
+    EXPECT_EQ(restored.top, 10);
+    EXPECT_EQ(restored.left, -20);
+    EXPECT_EQ(restored.width, 300);
+    EXPECT_EQ(restored.height, 200);
+    EXPECT_EQ(restored.position, poDesigned);
+}
+
+TEST_F(Win32Registry, MachineValuesServeUntilTheUserHasAny) {
+    int n = 0;
+    for (const char* name : {"Top", "Left", "Width", "Height"})
+        ASSERT_TRUE(SetDword(THive::Machine, m_key, QString::fromLatin1(name), std::uint32_t(++n)));
+    TWindow fromMachine;
+    RestoreWindowPlacement(fromMachine, m_key);
+    EXPECT_EQ(fromMachine.top + fromMachine.left + fromMachine.width + fromMachine.height, 10);
+    EXPECT_EQ(fromMachine.position, poDesigned);
+
+    TWindow saved;
+    saved.top = saved.left = saved.width = saved.height = 50;
+    SaveWindowPlacement(saved, m_key);
+    TWindow fromUser;
+    RestoreWindowPlacement(fromUser, m_key);
+    EXPECT_EQ(fromUser.top, 50);
+    EXPECT_EQ(fromUser.height, 50);
+    // The machine's values are never written.
+    EXPECT_TRUE(RegQuery(QStringLiteral("HKLM\\") + m_key)
+                    .contains(QStringLiteral("Top REG_DWORD 0x1")));
+}
+
+TEST_F(Win32Registry, AValueOfAnotherTypeStopsTheRestoreThereSilently) {
+    TWindow saved;
+    saved.top = 7;
+    saved.left = 8;
+    SaveWindowPlacement(saved, m_key);
+    ASSERT_TRUE(SetString(THive::User, m_key, QStringLiteral("Width"), QStringLiteral("300")));
+
+    TWindow restored;
+    RestoreWindowPlacement(restored, m_key);
+    EXPECT_EQ(restored.top, 7);  // read and applied before the failure
+    EXPECT_EQ(restored.left, 8);
+    EXPECT_EQ(restored.width, 0);
+    EXPECT_EQ(restored.position, poScreenCenter);
+
+    TRegistry reg;
+    reg.SetRootKey(HKEY_LOCAL_MACHINE);
+    EXPECT_FALSE(reg.OpenKey(kTestRoot + QStringLiteral("\\Missing"), false));
+    EXPECT_FALSE(reg.HasCurrentKey());
+}
+
+TEST_F(Win32Registry, TextsAreStoredAsStrings) {
+    TRegistry reg;
+    reg.SetRootKey(HKEY_LOCAL_MACHINE);
+    ASSERT_TRUE(reg.OpenKey(m_key, true));
+    reg.WriteString(QStringLiteral("LastFolder"), QStringLiteral("C:\\セーブ"));
+    reg.CloseKey();
+    QString value;
+    bool isString = false;
+    ASSERT_TRUE(GetString(THive::User, m_key, QStringLiteral("LastFolder"), value, isString));
+    EXPECT_TRUE(isString);
+    EXPECT_EQ(value, QStringLiteral("C:\\セーブ"));
+}
+
+TEST_F(Win32Registry, NamedStoreFileIsUsedInsteadOfTheRegistry) {
+    QTemporaryDir dir;
+    const QString store = dir.filePath(QStringLiteral("registry.reg"));
+    qputenv("ROBNA_E_REGISTRY", QFile::encodeName(store));
+    TWindow saved;
+    saved.top = 33;
+    SaveWindowPlacement(saved, m_key);
+    EXPECT_TRUE(ReadAll(store).contains("\"Top\"=dword:00000021")) << ReadAll(store).constData();
+    EXPECT_FALSE(KeyExists(THive::User, m_key));
+    TWindow restored;
+    RestoreWindowPlacement(restored, m_key);
+    EXPECT_EQ(restored.top, 33);
+    qunsetenv("ROBNA_E_REGISTRY");
+}
+
+// ---------------------------------------------------------------------------
+
+// Loads the file, puts image over its first bytes and saves it.
+bool Save(const QString& path, const QByteArray& image, QString* error = nullptr) {
+    TQelFileDump dump;
+    dump.SetFileName(path);
+    if (!dump.LoadFile()) return false;
+    for (qsizetype i = 0; i < image.size(); ++i)
+        dump.SetByte(static_cast<unsigned char>(image[i]), std::int32_t(i));
+    const bool ok = dump.SaveFile();
+    if (error) *error = dump.ErrMsg();
+    return ok;
+}
+
+class Win32Files : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(m_dir.isValid()); }
+    QString P(const QString& name) const { return m_dir.filePath(name); }
+    QStringList Entries() const {
+        return QDir(m_dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System |
+                                            QDir::NoDotAndDotDot);
+    }
+    QTemporaryDir m_dir;
+};
+
+TEST_F(Win32Files, ReadOnlySaveAndBackUpAreRefusedAndKept) {
+    const QString save = P(QStringLiteral("robna01.dat"));
+    const QString bak = P(QStringLiteral("robna01.BAK"));
+    WriteAll(save, "old save");
+    WriteAll(bak, "old backup");
+
+    ASSERT_TRUE(SetReadOnly(bak, true));
+    TQelBackUpFile backUp;
+    backUp.SetOrgFileName(save);
+    EXPECT_FALSE(backUp.BackUp());
+    EXPECT_EQ(backUp.ErrMsg(), kBackUpFailed);
+    EXPECT_EQ(ReadAll(bak), "old backup");
+
+    ASSERT_TRUE(SetReadOnly(save, true));
+    QString error;
+    EXPECT_FALSE(Save(save, "new save", &error));
+    EXPECT_EQ(error, kCreateFailed.arg(save));
+    EXPECT_EQ(ReadAll(save), "old save");
+    EXPECT_EQ(Entries(), QStringList({QStringLiteral("robna01.BAK"), QStringLiteral("robna01.dat")}));
+    SetReadOnly(save, false);
+    SetReadOnly(bak, false);
+}
+
+TEST_F(Win32Files, SaveHeldWithoutSharingIsWaitedForThenReported) {
+    const QString save = P(QStringLiteral("robna01.dat"));
+    WriteAll(save, "old save");
+    TQelFileDump dump;
+    dump.SetFileName(save);
+    ASSERT_TRUE(dump.LoadFile());
+    dump.SetByte('N', 0);
+    {
+        // The game holds the save while the editor writes.
+        THolder holder(QStringLiteral("file"), save);
+        ASSERT_TRUE(holder.Ready());
+        EXPECT_FALSE(dump.SaveFile());
+        EXPECT_EQ(dump.ErrMsg(), kWriteError);
+    }
+    EXPECT_EQ(ReadAll(save), "old save");
+    EXPECT_EQ(Entries(), QStringList{QStringLiteral("robna01.dat")});
+
+    // One that lets go within the wait is written.
+    THolder brief(QStringLiteral("file"), save, 300);
+    ASSERT_TRUE(brief.Ready());
+    EXPECT_TRUE(dump.SaveFile()) << dump.ErrMsg().toStdString();
+    EXPECT_EQ(ReadAll(save), "Nld save");
+    EXPECT_EQ(Entries(), QStringList{QStringLiteral("robna01.dat")});
+}
+
+TEST_F(Win32Files, JapaneseAndLongNamesAreSavedWithTheirBackUp) {
+    // A folder path well past MAX_PATH (260), in Japanese.
+    QString folder = m_dir.path();
+    while (folder.size() < 300) {
+        folder += QStringLiteral("/セーブデータのフォルダ_0123456789");
+        ASSERT_TRUE(MakeFolder(folder));
+    }
+    const QString save = folder + QStringLiteral("/ろびな01.dat");
+    ASSERT_TRUE(WriteFileLong(save, QByteArray("\x01\x02\x03\x1a\n\r\x00\xff", 8)));
+    TQelFileDump dump;
+    dump.SetFileName(save);
+    ASSERT_TRUE(dump.LoadFile()) << dump.ErrMsg().toStdString();
+    EXPECT_EQ(dump.GetSize(), 8);  // binary: 0x1A and the line ends count as bytes
+    TQelBackUpFile backUp;
+    backUp.SetOrgFileName(save);
+    ASSERT_TRUE(backUp.BackUp()) << backUp.ErrMsg().toStdString();
+    EXPECT_EQ(backUp.BackUpFileName(), folder + QStringLiteral("/ろびな01.BAK"));
+    dump.SetByte(0x41, 0);
+    ASSERT_TRUE(dump.SaveFile()) << dump.ErrMsg().toStdString();
+    EXPECT_FALSE(dump.FileChangedOnDisk());
+
+    TQelFileDump bak;
+    bak.SetFileName(backUp.BackUpFileName());
+    ASSERT_TRUE(bak.LoadFile());
+    EXPECT_EQ(bak.GetByte(0), 1);
+    EXPECT_EQ(bak.GetByte(3), 0x1a);
+    TQelFileDump again;
+    again.SetFileName(save);
+    ASSERT_TRUE(again.LoadFile());
+    EXPECT_EQ(again.GetByte(0), 0x41);
+    EXPECT_EQ(again.GetByte(7), 0xff);
+    EXPECT_EQ(again.GetSize(), 8);
+}
+
+TEST_F(Win32Files, ALaterWriteRemovesTemporariesNobodyHolds) {
+    const QString save = P(QStringLiteral("robna01.dat"));
+    WriteAll(save, "old save");
+    WriteAll(P(QStringLiteral(".qelcopy.Stale1")), "left by a killed write");
+    WriteAll(P(QStringLiteral(".qelcopy.InUse1")), "another writer's");
+    {
+        const THeldFile inUse(P(QStringLiteral(".qelcopy.InUse1")));
+        ASSERT_TRUE(inUse.Held());
+        EXPECT_TRUE(Save(save, "new save"));
+    }
+    EXPECT_EQ(Entries(), QStringList({QStringLiteral(".qelcopy.InUse1"), QStringLiteral("robna01.dat")}));
+}
+
+TEST_F(Win32Files, TheShellsFailureToOpenAFileIsReported) {
+    const QString kindless = P(QStringLiteral("help.robna_e_no_viewer"));
+    WriteAll(kindless, "no program opens this kind");
+    EXPECT_FALSE(OpenWithViewer(kindless, 1000));
+    EXPECT_FALSE(OpenWithViewer(P(QStringLiteral("missing.HLP")), 1000));
+}
+
+// The fonts here draw a face without a bold cut bold a pixel wider for
+// every letter; the fixed layout must still show every text whole.
+TEST(Win32Layout, CaptionsLabelsAndButtonsAreWhole) {
+    TForm1 form;
+    form.show();
+    form.TabControl1->show();
+    QTabBar* bar = form.TabControl1->TabBar();
+    ASSERT_EQ(form.TabControl1->width(), 233);
+    ASSERT_EQ(bar->count(), 4);
+    for (int i = 0; i < bar->count(); ++i) {
+        const QRect tab = bar->tabRect(i);
+        EXPECT_TRUE(bar->rect().contains(tab)) << i;
+        QStyleOptionTab option;
+        option.initFrom(bar);
+        option.rect = tab;
+        option.text = bar->tabText(i);
+        option.shape = bar->shape();
+        const QRect caption = bar->style()->subElementRect(QStyle::SE_TabBarTabText, &option, bar);
+        EXPECT_LE(bar->fontMetrics().horizontalAdvance(bar->tabText(i)), caption.width()) << i;
+    }
+    for (const QLabel* label : form.findChildren<QLabel*>()) {
+        if (label->text().isEmpty() || label->objectName().startsWith(u"StatusPanel")) continue;
+        EXPECT_LE(label->fontMetrics().horizontalAdvance(label->text()),
+                  label->contentsRect().width())
+            << label->objectName().toStdString();
+    }
+    for (const QPushButton* button : form.findChildren<QPushButton*>())
+        EXPECT_LT(button->fontMetrics().horizontalAdvance(button->text()), button->width())
+            << button->objectName().toStdString();
+}
+
+// Run by fulldisk.sh on a small tmpfs, whose folder it names.
+TEST(SmallDisk, FullDiskLeavesTheOldSaveWholeAndNothingBeside) {
+    const QString disk = qEnvironmentVariable("ROBNA_E_SMALL_DISK");
+    if (disk.isEmpty()) GTEST_SKIP() << "run by fulldisk.sh on a small disk";
+    const QString folder = QStringLiteral("Z:") + QDir::toNativeSeparators(disk);
+    const QString save = folder + QStringLiteral("\\robna01.dat");
+    const QByteArray old = Pattern(64 * 1024);
+    WriteAll(save, old);
+    // Fill the rest of the disk.
+    const QString filler = folder + QStringLiteral("\\filler");
+    ASSERT_TRUE(FillDisk(filler));
+
+    QByteArray changed = old;
+    changed[0] = 'N';
+    QString error;
+    EXPECT_FALSE(Save(save, changed.left(16), &error));
+    EXPECT_EQ(error, kWriteError);
+    EXPECT_EQ(ReadAll(save), old);
+    const QStringList left = QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System);
+    EXPECT_EQ(left, QStringList({QStringLiteral("filler"), QStringLiteral("robna01.dat")}));
+    ASSERT_TRUE(QFile::remove(filler));
+    // With room again the same write goes through.
+    EXPECT_TRUE(Save(save, changed.left(16)));
+    EXPECT_EQ(ReadAll(save).left(1), "N");
+}
+
+}  // namespace

@@ -1,0 +1,96 @@
+#include "winsys.h"
+
+#include <windows.h>
+
+#include <QDir>
+#include <vector>
+
+namespace {
+
+const wchar_t* W(const QString& s) { return reinterpret_cast<const wchar_t*>(s.utf16()); }
+
+HKEY Root(THive hive) { return hive == THive::User ? HKEY_CURRENT_USER : HKEY_LOCAL_MACHINE; }
+
+QString Long(const QString& path) {
+    const QString native = QDir::toNativeSeparators(path);
+    return native.startsWith(QStringLiteral("\\\\")) ? native : QStringLiteral("\\\\?\\") + native;
+}
+
+}  // namespace
+
+unsigned long CurrentProcessId() { return ::GetCurrentProcessId(); }
+
+void DeleteKeyTree(THive hive, const QString& key) { ::RegDeleteTreeW(Root(hive), W(key)); }
+
+bool KeyExists(THive hive, const QString& key) {
+    HKEY h = nullptr;
+    if (::RegOpenKeyExW(Root(hive), W(key), 0, KEY_READ, &h) != ERROR_SUCCESS) return false;
+    ::RegCloseKey(h);
+    return true;
+}
+
+bool SetDword(THive hive, const QString& key, const QString& name, std::uint32_t value) {
+    const DWORD data = value;
+    return ::RegSetKeyValueW(Root(hive), W(key), W(name), REG_DWORD, &data, sizeof data) ==
+           ERROR_SUCCESS;
+}
+
+bool SetString(THive hive, const QString& key, const QString& name, const QString& value) {
+    return ::RegSetKeyValueW(Root(hive), W(key), W(name), REG_SZ, value.utf16(),
+                             DWORD((value.size() + 1) * 2)) == ERROR_SUCCESS;
+}
+
+bool GetString(THive hive, const QString& key, const QString& name, QString& value,
+               bool& isString) {
+    std::vector<wchar_t> data(1024);
+    DWORD size = DWORD(data.size() * sizeof(wchar_t));
+    DWORD type = 0;
+    if (::RegGetValueW(Root(hive), W(key), W(name), RRF_RT_ANY | RRF_NOEXPAND, &type, data.data(),
+                       &size) != ERROR_SUCCESS)
+        return false;
+    isString = type == REG_SZ;
+    value = QString::fromWCharArray(data.data());
+    return true;
+}
+
+bool MakeFolder(const QString& path) {
+    return ::CreateDirectoryW(W(Long(path)), nullptr) || ::GetLastError() == ERROR_ALREADY_EXISTS;
+}
+
+bool WriteFileLong(const QString& path, const QByteArray& bytes) {
+    const HANDLE h = ::CreateFileW(W(Long(path)), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                   FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return false;
+    DWORD n = 0;
+    const bool ok = ::WriteFile(h, bytes.constData(), DWORD(bytes.size()), &n, nullptr) &&
+                    n == DWORD(bytes.size());
+    return ::CloseHandle(h) && ok;
+}
+
+bool SetReadOnly(const QString& path, bool readOnly) {
+    return ::SetFileAttributesW(W(Long(path)),
+                                readOnly ? FILE_ATTRIBUTE_READONLY : FILE_ATTRIBUTE_NORMAL);
+}
+
+bool FillDisk(const QString& file) {
+    const HANDLE h = ::CreateFileW(W(Long(file)), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                   FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return false;
+    const std::vector<char> block(4096, 'x');
+    DWORD n = 0;
+    while (::WriteFile(h, block.data(), DWORD(block.size()), &n, nullptr) && n > 0) {
+    }
+    const DWORD error = ::GetLastError();
+    ::CloseHandle(h);
+    return error == ERROR_DISK_FULL || error == ERROR_HANDLE_DISK_FULL;
+}
+
+THeldFile::THeldFile(const QString& path) {
+    const HANDLE h = ::CreateFileW(W(Long(path)), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                                   FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h != INVALID_HANDLE_VALUE) m_handle = h;
+}
+
+THeldFile::~THeldFile() {
+    if (m_handle) ::CloseHandle(m_handle);
+}

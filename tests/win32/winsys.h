@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <cstdint>
+
+// The system calls the Win32 tests make themselves, apart from the program's
+// headers, whose names <windows.h> would clash with.
+
+enum class THive { User, Machine };
+
+unsigned long CurrentProcessId();
+
+// The registry, directly.
+void DeleteKeyTree(THive hive, const QString& key);
+bool KeyExists(THive hive, const QString& key);
+bool SetDword(THive hive, const QString& key, const QString& name, std::uint32_t value);
+bool SetString(THive hive, const QString& key, const QString& name, const QString& value);
+// The value's type and text (REG_SZ), or false.
+bool GetString(THive hive, const QString& key, const QString& name, QString& value,
+               bool& isString);
+
+// Files, by their long names, past MAX_PATH too.
+bool MakeFolder(const QString& path);
+bool WriteFileLong(const QString& path, const QByteArray& bytes);
+bool SetReadOnly(const QString& path, bool readOnly);
+// Fills the disk of the folder's file with blocks until it is full.
+bool FillDisk(const QString& file);
+
+// A file held open by this process without sharing, until it goes.
+class THeldFile {
+public:
+    explicit THeldFile(const QString& path);
+    ~THeldFile();
+    THeldFile(const THeldFile&) = delete;
+    THeldFile& operator=(const THeldFile&) = delete;
+    bool Held() const { return m_handle != nullptr; }
+
+private:
+    void* m_handle = nullptr;
+};
