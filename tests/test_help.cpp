@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QShortcut>
@@ -271,7 +272,9 @@ TEST_F(HelpTest, TheHelpButtonOpensTheShippedText) {
     TForm1 form;
     form.Button4->click();
     ASSERT_EQ(TestUi().HelpTextCalls.size(), 1u);
-    EXPECT_EQ(TestUi().HelpTextCalls[0].File, QStringLiteral(ROBNA_PROGRAM_DIR "/robna_e.html"));
+    // As the system spells the folder (a drive letter on Windows).
+    EXPECT_EQ(TestUi().HelpTextCalls[0].File,
+              QFileInfo(QStringLiteral(ROBNA_PROGRAM_DIR "/robna_e.html")).absoluteFilePath());
     EXPECT_EQ(TestUi().HelpTextCalls[0].Context, 1);
     EXPECT_EQ(ReadAll(TestUi().HelpTextCalls[0].File), ReadAll(kShippedHelp));
     EXPECT_TRUE(TestUi().Messages.empty());

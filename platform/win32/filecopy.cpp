@@ -37,7 +37,7 @@ struct timespec TimespecOf(const FILETIME& ft) {
     return t;
 }
 
-TCopyFault Copy(const QString& source, const QString& target) {
+TCopyFault Copy(const QString& source, const QString& target, TLinkAtTarget link) {
     const std::wstring src = LongPath(source);
     const std::wstring dst = LongPath(target);
     if (src.empty() || dst.empty() || target.endsWith(u'/') || target.endsWith(u'\\'))
@@ -51,10 +51,12 @@ TCopyFault Copy(const QString& source, const QString& target) {
         (srcInfo.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
         return TCopyFault::SourceUnreadable;
 
-    // The same file however spelled: same volume and file index.
+    // The same file however spelled: same volume and file index. A link
+    // that is to give way is a file of its own, whatever it points to.
+    const DWORD linkFlag = link == TLinkAtTarget::Replace ? FILE_FLAG_OPEN_REPARSE_POINT : 0;
     const TWinHandle out(::CreateFileW(dst.c_str(), 0,
                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+                                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | linkFlag, nullptr));
     BY_HANDLE_FILE_INFORMATION dstInfo{};
     if (out.Valid() && ::GetFileInformationByHandle(out.Get(), &dstInfo)) {
         if (dstInfo.dwVolumeSerialNumber == srcInfo.dwVolumeSerialNumber &&
@@ -82,13 +84,15 @@ TCopyFault Copy(const QString& source, const QString& target) {
     TWriteAttributes attributes;
     attributes.Times = TFileTimes{TimespecOf(srcInfo.ftLastAccessTime),
                                   TimespecOf(srcInfo.ftLastWriteTime)};
+    attributes.Link = link;
     return FaultOf(ReplaceFileContent(target, bytes, attributes));
 }
 
 }  // namespace
 
-bool CopyFileReplacing(const QString& source, const QString& target, TCopyFault* fault) {
-    const TCopyFault f = Copy(source, target);
+bool CopyFileReplacing(const QString& source, const QString& target, TCopyFault* fault,
+                       TLinkAtTarget link) {
+    const TCopyFault f = Copy(source, target, link);
     if (fault) *fault = f;
     return f == TCopyFault::None;
 }

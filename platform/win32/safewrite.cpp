@@ -114,13 +114,19 @@ bool Replace(const std::wstring& temp, const std::wstring& target, bool exists) 
 }  // namespace
 
 TWriteFault ReplaceFileContent(const QString& target, QByteArrayView content,
-                               const TWriteAttributes& attributes) {
+                               const TWriteAttributes& attributes,
+                               const std::function<bool()>& mayReplace) {
     if (target.endsWith(u'/') || target.endsWith(u'\\')) return TWriteFault::BadName;
     std::wstring dst = LongPath(target);
     if (dst.empty()) return TWriteFault::BadName;
 
     const DWORD attrs = ::GetFileAttributesW(dst.c_str());
-    const bool exists = attrs != INVALID_FILE_ATTRIBUTES;
+    bool exists = attrs != INVALID_FILE_ATTRIBUTES;
+    // A link that is to give way is replaced like a free name: nothing of
+    // the link or of what it points to is kept or touched.
+    if (exists && (attrs & FILE_ATTRIBUTE_REPARSE_POINT) &&
+        attributes.Link == TLinkAtTarget::Replace)
+        exists = false;
     if (exists) {
         if (attrs & FILE_ATTRIBUTE_DIRECTORY) return TWriteFault::TargetIsFolder;
         if (attrs & FILE_ATTRIBUTE_DEVICE) return TWriteFault::TargetIsSpecial;
@@ -139,6 +145,8 @@ TWriteFault ReplaceFileContent(const QString& target, QByteArrayView content,
     }
 
     const std::wstring folder = LongFolderOf(dst);
+    // A leftover of a killed writer may hold the very room this write needs.
+    RemoveStaleTemporaries(folder);
     std::wstring temp;
     HANDLE file = INVALID_HANDLE_VALUE;
     for (int attempt = 0; attempt < 100 && file == INVALID_HANDLE_VALUE; ++attempt) {
@@ -175,6 +183,7 @@ TWriteFault ReplaceFileContent(const QString& target, QByteArrayView content,
     const BOOL closed = ::CloseHandle(file);
     file = INVALID_HANDLE_VALUE;
     if (!closed) return discard(TWriteFault::WriteFailed);
+    if (mayReplace && !mayReplace()) return discard(TWriteFault::Vetoed);
     if (!Replace(temp, dst, exists)) return discard(TWriteFault::RenameFailed);
     RemoveStaleTemporaries(folder);
     return TWriteFault::None;
