@@ -69,7 +69,12 @@ TForm1::TForm1(QWidget* parent)
         labels[i]->setText(label);
         // A screen reader names each control after the label beside it.
         labels[i]->setBuddy(m_edits[i]);
-        if (!f.Changeable) m_edits[i]->setAccessibleDescription(kReferenceOnly);
+        if (!f.Changeable) {
+            m_edits[i]->setAccessibleDescription(kReferenceOnly);
+            // Read-only as well as disabled, so a screen reader does not
+            // call it editable.
+            m_edits[i]->setReadOnly(true);
+        }
         if (f.ScrollBar == 0) continue;
         TVqScrollBar* bar = m_bars[f.ScrollBar - 1];
         bar->setAccessibleName(label);
@@ -144,13 +149,22 @@ void TForm1::BindKey(QKeySequence::StandardKey key, QPushButton* button) {
 
 void TForm1::UpdateNoteColors() {
     const QPalette window = palette();
-    const auto paint = [&window](QLabel* label, const QColor& designed) {
+    const bool dark = IsDarkPalette(window);
+    const auto paint = [&window, dark](QLabel* label, const QColor& designed) {
         QPalette p;  // the text colour alone; the rest follows the window
         p.setColor(QPalette::WindowText, ReadableTone(designed, window));
         label->setPalette(p);
+        // The thin strokes of the small italic lines, smoothed, are mostly
+        // blends with the window and never reach their colour: on a dark
+        // window they would read at little more than 3:1.
+        QFont font = label->font();
+        font.setStyleStrategy(dark ? QFont::NoAntialias : QFont::PreferDefault);
+        label->setFont(font);
     };
     paint(Label9, kCautionColor);
     for (QLabel* label : {Label10, Label11, Label12}) paint(label, kNoteColor);
+    // The figures shown for reference only stay disabled but must be read.
+    for (TEdit* edit : {Edit3, Edit5, Edit8}) edit->setPalette(ReadableDisabledText(window));
 }
 
 void TForm1::changeEvent(QEvent* event) {

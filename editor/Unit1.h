@@ -63,7 +63,8 @@ private:
     void OpenSave(const QString& name);
     // A key that presses a button.
     void BindKey(QKeySequence::StandardKey key, QPushButton* button);
-    // The note panel's colours, readable on the window's palette.
+    // The note panel's and the reference figures' colours, readable on the
+    // window's palette.
     void UpdateNoteColors();
     // The range check of an edit being left, against its figure's limit.
     void CheckEdit(TObject* Sender, const TFigure& figure);
