@@ -68,31 +68,32 @@ void TProgramStyle::drawComplexControl(ComplexControl control, const QStyleOptio
     }
 }
 
-void TProgramStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* option,
-                                  QPainter* painter, const QWidget* widget) const {
-    if (element == PE_FrameFocusRect && qobject_cast<const QTabBar*>(widget)) {
-        // The base's frame is a faint tint of the highlight; a tab strip's
-        // focus must be seen as well as a scroll bar's.
-        painter->save();
-        painter->setRenderHint(QPainter::Antialiasing, false);
-        painter->setPen(TabMarkColor(option->palette));
-        painter->setBrush(Qt::NoBrush);
-        painter->drawRect(option->rect.adjusted(0, 0, -1, -1));
-        painter->restore();
-        return;
-    }
-    QProxyStyle::drawPrimitive(element, option, painter, widget);
-}
-
 void TProgramStyle::drawControl(ControlElement element, const QStyleOption* option,
                                 QPainter* painter, const QWidget* widget) const {
-    QProxyStyle::drawControl(element, option, painter, widget);
     const auto* tab = qstyleoption_cast<const QStyleOptionTab*>(option);
-    if (element == CE_TabBarTabShape && tab && (tab->state & State_Selected) &&
-        IsDarkPalette(tab->palette)) {
+    if (element != CE_TabBarTabShape || !tab) {
+        QProxyStyle::drawControl(element, option, painter, widget);
+        return;
+    }
+    // The base marks a focused tab with a faint tint of the highlight; a tab
+    // strip's focus must be seen as well as a scroll bar's, so the tab is
+    // drawn plain and framed here.
+    QStyleOptionTab plain(*tab);
+    plain.state &= ~State_HasFocus;
+    QProxyStyle::drawControl(element, &plain, painter, widget);
+    const QColor mark = TabMarkColor(tab->palette);
+    if ((tab->state & State_Selected) && IsDarkPalette(tab->palette)) {
         QRect bar = tab->rect.adjusted(1, 1, -1, 0);
         bar.setHeight(kPickedTabBar);
-        painter->fillRect(bar, TabMarkColor(tab->palette));
+        painter->fillRect(bar, mark);
+    }
+    if (tab->state & State_HasFocus) {
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing, false);
+        painter->setPen(mark);
+        painter->setBrush(Qt::NoBrush);
+        painter->drawRect(tab->rect.adjusted(2, 1 + kPickedTabBar, -3, -2));
+        painter->restore();
     }
 }
 

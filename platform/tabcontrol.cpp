@@ -2,10 +2,28 @@
 
 #include <QEvent>
 #include <QPainter>
+#include <QStyleOptionTab>
 #include <QStyleOptionTabWidgetFrame>
 #include <QTabBar>
 
-TTabControl::TTabControl(QWidget* parent) : QWidget(parent), m_bar(new QTabBar(this)) {
+namespace {
+
+// The strip's tabs. The focused strip marks its picked tab however it got
+// the focus: Qt marks it only after the Tab key.
+class TTabStrip : public QTabBar {
+public:
+    using QTabBar::QTabBar;
+
+protected:
+    void initStyleOption(QStyleOptionTab* option, int tabIndex) const override {
+        QTabBar::initStyleOption(option, tabIndex);
+        if (tabIndex == currentIndex() && hasFocus()) option->state |= QStyle::State_HasFocus;
+    }
+};
+
+}  // namespace
+
+TTabControl::TTabControl(QWidget* parent) : QWidget(parent), m_bar(new TTabStrip(this)) {
     m_bar->setDrawBase(false);
     m_bar->setExpanding(false);
     // Every tab stays within reach: should the captions ever outgrow the

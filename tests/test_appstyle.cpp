@@ -167,19 +167,39 @@ TEST(TabStrip, FocusFrameAndPickedTabStandOutOnEveryPalette) {
         window.show();
         window.activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+        QTabBar* bar = tabs->TabBar();
         edit->setFocus(Qt::TabFocusReason);
-        const QImage unfocused = tabs->TabBar()->grab().toImage();
-        tabs->setFocus(Qt::TabFocusReason);
-        ASSERT_TRUE(tabs->TabBar()->hasFocus());
-        const QImage focused = tabs->TabBar()->grab().toImage();
+        const QImage unfocused = bar->grab().toImage();
+        // A click gives the focus as well as the Tab key, and shows it as well.
+        tabs->setFocus(Qt::MouseFocusReason);
+        ASSERT_TRUE(bar->hasFocus());
+        const QImage focused = bar->grab().toImage();
+
+        // Whatever the focus changes stands out at least 3:1 from what was there.
         int changed = 0;
         double least = 21;
-        for (int y = 0; y < focused.height(); ++y)
-            for (int x = 0; x < focused.width(); ++x)
-                if (focused.pixel(x, y) != unfocused.pixel(x, y)) {
-                    ++changed;
-                    least = std::min(least, ContrastRatio(focused.pixelColor(x, y), unfocused.pixelColor(x, y)));
-                }
-        std::cerr << name << " changed " << changed << " least " << least << "\n";
+        for (int y = 0; y < focused.height(); ++y) {
+            for (int x = 0; x < focused.width(); ++x) {
+                if (focused.pixel(x, y) == unfocused.pixel(x, y)) continue;
+                ++changed;
+                least = std::min(least, ContrastRatio(focused.pixelColor(x, y),
+                                                      unfocused.pixelColor(x, y)));
+            }
+        }
+        EXPECT_GT(changed, 40);
+        EXPECT_GE(least, kFocusContrast);
+
+        // On a dark palette the picked tab differs from the others at 3:1
+        // somewhere above the captions.
+        if (IsDarkPalette(palette)) {
+            const QRect picked = bar->tabRect(0);
+            const QRect other = bar->tabRect(1);
+            double apart = 1;
+            for (int y = picked.top(); y < picked.top() + 5; ++y) {
+                apart = std::max(apart, ContrastRatio(unfocused.pixelColor(picked.center().x(), y),
+                                                      unfocused.pixelColor(other.center().x(), y)));
+            }
+            EXPECT_GE(apart, kFocusContrast);
+        }
     }
 }
