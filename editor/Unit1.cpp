@@ -9,6 +9,7 @@
 #include <QUrl>
 
 #include "about/Aboutman.h"
+#include "platform/accessible.h"
 #include "platform/appstyle.h"
 #include "platform/forms.h"
 #include "platform/sysutils.h"
@@ -67,14 +68,12 @@ TForm1::TForm1(QWidget* parent)
         const TFigure& f = kFigures[i];
         const QString label = QString::fromUtf8(f.Label);
         labels[i]->setText(label);
+        // Read-only as well as disabled, so a screen reader does not call it
+        // editable; before anything tells a reader of the edit.
+        if (!f.Changeable) m_edits[i]->setReadOnly(true);
         // A screen reader names each control after the label beside it.
         labels[i]->setBuddy(m_edits[i]);
-        if (!f.Changeable) {
-            m_edits[i]->setAccessibleDescription(kReferenceOnly);
-            // Read-only as well as disabled, so a screen reader does not
-            // call it editable.
-            m_edits[i]->setReadOnly(true);
-        }
+        if (!f.Changeable) m_edits[i]->setAccessibleDescription(kReferenceOnly);
         if (f.ScrollBar == 0) continue;
         TVqScrollBar* bar = m_bars[f.ScrollBar - 1];
         bar->setAccessibleName(label);
@@ -111,6 +110,15 @@ TForm1::TForm1(QWidget* parent)
 
     setAcceptDrops(true);
     UpdateNoteColors();
+    // A reader takes the note as one text, in its order: the caution, the
+    // three figures it is about, then its sentence, whose four lines are one.
+    SetAccessibleText(Panel1,
+                      QStringList{Label9->text(), Label10->text(), Label11->text(),
+                                  Label12->text(),
+                                  Label13->text() + Label14->text() + Label15->text() +
+                                      Label16->text()}
+                          .join(u'\n'),
+                      QAccessible::StaticText);
 
     GuardedCall([this] { FormCreate(this); });
 }
