@@ -165,7 +165,9 @@ QPalette ReadableDisabledText(const QPalette& palette) {
     QPalette p;
     p.setColor(QPalette::Disabled, QPalette::Text,
                ToneAgainst(palette.color(QPalette::Disabled, QPalette::Text),
-                           {palette.color(QPalette::Disabled, QPalette::Base)},
+                           // The style may fill a disabled edit with either.
+                           {palette.color(QPalette::Disabled, QPalette::Base),
+                            palette.color(QPalette::Disabled, QPalette::Window)},
                            kReadableContrast));
     return p;
 }

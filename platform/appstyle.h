@@ -63,6 +63,7 @@ QColor ToneAgainst(const QColor& color, std::initializer_list<QColor> background
 
 // The colours of the text of a disabled edit that must still be read (a
 // figure shown for reference only): the palette's disabled text, darkened or
-// lightened until it reads against the disabled edit's background. Only that
+// lightened until it reads against the disabled edit's background, whether
+// the style fills it with the disabled base or window colour. Only that
 // role is set, so the rest follows the parent.
 QPalette ReadableDisabledText(const QPalette& palette);
