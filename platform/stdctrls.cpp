@@ -71,8 +71,8 @@ void TEdit::changeEvent(QEvent* event) {
     if (event->type() == QEvent::ReadOnlyChange) {
         // A reader is told of the edit by an interface made for its kind
         // then; the next one is made for its new kind.
-        QAccessible::deleteAccessibleInterface(
-            QAccessible::uniqueId(QAccessible::queryAccessibleInterface(this)));
+        if (QAccessibleInterface* made = QAccessible::queryAccessibleInterface(this))
+            QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(made));
     }
     if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
         UpdateToolTip();

@@ -50,21 +50,24 @@ keys "$dlg" Return
 wait_gone 'ファイルを開く' || fail "the open dialog did not close"
 sleep 0.5
 
-$check reference-edits || fail "the reference figures"
-$check note || fail "the note panel"
+# Every check runs; each one that fails says why.
+failed=()
+$check reference-edits || failed+=("the reference figures")
+$check note || failed+=("the note panel")
 click "$win" 180 83          # into Edit1: the strip has no focus
-$check tabs none || fail "a tab reports the focus the strip does not have"
+$check tabs none || failed+=("a tab reports the focus the strip does not have")
 click "$win" 90 20           # the second tab: picked, and the strip has the focus
-$check tabs Player2 || fail "the focused strip's tabs"
+$check tabs Player2 || failed+=("the focused strip's tabs")
 
 keys "$win" F1
 help="$(wait_window 'ろびなＰＡＬＳ セーブデータエディタ ヘルプ')" || fail "the help window did not appear"
-$check help || fail "the help window"
+$check help || failed+=("the help window")
 keys "$help" Escape
 wait_gone 'ろびなＰＡＬＳ セーブデータエディタ ヘルプ' || fail "the help window did not close"
 
 click "$win" 332 188
 about="$(wait_window 'About...')" || fail "the About window did not appear"
-$check about || fail "the About window"
+$check about || failed+=("the About window")
 keys "$about" Return
+[ ${#failed[@]} -eq 0 ] || fail "$(IFS=';'; echo "${failed[*]}")"
 echo "PASS"
