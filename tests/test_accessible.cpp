@@ -41,10 +41,10 @@ TEST(Accessible, EditorFiguresNoteAndTabs) {
     EXPECT_TRUE(Of(form.Edit1)->state().editable);
 
     QAccessibleInterface* note = Of(form.Panel1);
+    const QString sentence = QStringLiteral(
+        "触るとゲームがおかしくなるので、ここでは参考数値を表示してます。（エディットできません）");
     EXPECT_EQ(TextOf(note).split(u'\n'),
-              QStringList({"注意", "所有物件数", "資金総額", "所有カード数",
-                           "触るとゲームがおかしくなるので、ここでは参考数値を表示してます。"
-                           "（エディットできません）"}));
+              QStringList({"注意", "所有物件数", "資金総額", "所有カード数", sentence}));
     EXPECT_EQ(note->childCount(), 0);
 
     QAccessibleInterface* strip = Of(form.TabControl1->TabBar());

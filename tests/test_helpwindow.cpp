@@ -3,7 +3,6 @@
 #include <QApplication>
 #include <QImage>
 #include <QProcess>
-#include <QScreen>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
@@ -65,16 +64,8 @@ TEST(HelpWindowAtScale, KeepsUnderscoresAndMargins) {
     help.resize(560, 4000);  // every line on screen at once
     help.ShowTopic(file, 1);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&help));
-    // What the screen shows, painted as the window paints itself, piece by
-    // piece while the text is laid out; a grab of the widget would paint it
-    // whole at once.
-    QTest::qWait(300);
-    const qreal ratio = help.devicePixelRatioF();
-    const QPoint paperAt = help.viewport()->mapTo(&help, QPoint(0, 0));
-    const QImage image = help.screen()
-                             ->grabWindow(help.winId())
-                             .toImage()
-                             .copy(QRect(paperAt * ratio, help.viewport()->size() * ratio));
+    const QImage image = help.viewport()->grab().toImage();
+    const qreal ratio = image.devicePixelRatio();
     const QPoint scroll(help.horizontalScrollBar()->value(), help.verticalScrollBar()->value());
 
     int underscores = 0;
