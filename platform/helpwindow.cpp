@@ -27,6 +27,18 @@ public:
 
     QString FullText() const override { return Help()->document()->toPlainText(); }
     int cursorPosition() const override { return Help()->textCursor().position(); }
+    // Where a character is on the screen, for magnifiers and readers that
+    // show what they read: its line's height, up to the next character.
+    QRect characterRect(int offset) const override {
+        if (offset < 0 || offset >= characterCount()) return {};
+        QTextCursor at(Help()->document());
+        at.setPosition(offset);
+        QRect r = Help()->cursorRect(at);
+        at.setPosition(offset + 1);
+        const QRect next = Help()->cursorRect(at);
+        r.setRight(next.top() == r.top() && next.left() > r.left() ? next.left() - 1 : r.left());
+        return QRect(Help()->viewport()->mapToGlobal(r.topLeft()), r.size());
+    }
 
 private:
     THelpWindow* Help() const { return static_cast<THelpWindow*>(widget()); }

@@ -29,8 +29,9 @@ QByteArray UnderscoreHelp() {
     return html + "</body></html>";
 }
 
-// Whether a pixel is part of the text rather than the paper behind it.
-bool Inked(const QImage& image, int x, int y) { return qGray(image.pixel(x, y)) < 160; }
+// Whether a pixel is a mark that reads, 3:1 or more against white paper
+// (a thin line smeared over two rows of pixels is too faint for that).
+bool Inked(const QImage& image, int x, int y) { return qGray(image.pixel(x, y)) <= 148; }
 
 // Runs this test program again with one more variable in its environment,
 // for the cases that need Qt to start under it.
