@@ -8,6 +8,7 @@
 
 #include "about/aboutres.h"
 #include "about/credits.h"
+#include "platform/accessible.h"
 #include "platform/forms.h"
 
 namespace {
@@ -44,6 +45,10 @@ TfrmAboutMan::TfrmAboutMan(QWidget* owner) : QDialog(owner), m_placement(this) {
                    Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
                    Qt::MSWindowsFixedSizeDialogHint);
     setFixedSize(344, 302);
+
+    // The pictures by what they show.
+    Image2->setAccessibleName(QStringLiteral("QELのマークを映したモニター"));
+    imgBack->setAccessibleName(QStringLiteral("QELのマークの背景"));
 
     Timer1 = new QTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
@@ -83,6 +88,16 @@ void TfrmAboutMan::FormCreate(TObject*) {
     // Whole pixels only, so the text is pure black and its shadow pure grey.
     viewFont.setStyleStrategy(QFont::NoAntialias);
     pbxView->SetCanvasFont(viewFont);
+
+    // The credits move too fast to be read from the screen by a reader:
+    // they are offered whole, line by line, without the indenting blanks.
+    QStringList credits;
+    for (const QString& line : MemoLines()) {
+        const QString text = Trim(line);
+        if (!text.isEmpty()) credits << text;
+    }
+    SetAccessibleText(pbxView, credits.join(u'\n'), QAccessible::StaticText);
+    pbxView->setAccessibleName(QStringLiteral("クレジット"));
 
     Timer1->setInterval(kTickMs);
     Timer1->start();

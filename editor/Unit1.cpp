@@ -14,6 +14,7 @@
 #include <utility>
 
 #include "about/Aboutman.h"
+#include "platform/accessible.h"
 #include "platform/appstyle.h"
 #include "platform/forms.h"
 #include "platform/sysutils.h"
@@ -96,6 +97,9 @@ TForm1::TForm1(QWidget* parent)
         const TFigure& f = kFigures[i];
         const QString label = QString::fromUtf8(f.Label);
         labels[i]->setText(label);
+        // Read-only as well as disabled, so a screen reader does not call it
+        // editable; before anything tells a reader of the edit.
+        if (!f.Changeable) m_edits[i]->setReadOnly(true);
         // A screen reader names each control after the label beside it.
         labels[i]->setBuddy(m_edits[i]);
         if (!f.Changeable) m_edits[i]->setAccessibleDescription(kReferenceOnly);
@@ -139,6 +143,15 @@ TForm1::TForm1(QWidget* parent)
 
     setAcceptDrops(true);
     UpdateNoteColors();
+    // A reader takes the note as one text, in its order: the caution, the
+    // three figures it is about, then its sentence, whose four lines are one.
+    SetAccessibleText(Panel1,
+                      QStringList{Label9->text(), Label10->text(), Label11->text(),
+                                  Label12->text(),
+                                  Label13->text() + Label14->text() + Label15->text() +
+                                      Label16->text()}
+                          .join(u'\n'),
+                      QAccessible::StaticText);
 
     GuardedCall([this] { FormCreate(this); });
 }
@@ -216,13 +229,22 @@ void TForm1::StepPlayer(int step) {
 
 void TForm1::UpdateNoteColors() {
     const QPalette window = palette();
-    const auto paint = [&window](QLabel* label, const QColor& designed) {
+    const bool dark = IsDarkPalette(window);
+    const auto paint = [&window, dark](QLabel* label, const QColor& designed) {
         QPalette p;  // the text colour alone; the rest follows the window
         p.setColor(QPalette::WindowText, ReadableTone(designed, window));
         label->setPalette(p);
+        // The thin strokes of the small italic lines, smoothed, are mostly
+        // blends with the window and never reach their colour: on a dark
+        // window they would read at little more than 3:1.
+        QFont font = label->font();
+        font.setStyleStrategy(dark ? QFont::NoAntialias : QFont::PreferDefault);
+        label->setFont(font);
     };
     paint(Label9, kCautionColor);
     for (QLabel* label : {Label10, Label11, Label12}) paint(label, kNoteColor);
+    // The figures shown for reference only stay disabled but must be read.
+    for (TEdit* edit : {Edit3, Edit5, Edit8}) edit->setPalette(ReadableDisabledText(window));
 }
 
 void TForm1::changeEvent(QEvent* event) {

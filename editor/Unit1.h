@@ -87,7 +87,8 @@ private:
     void StepPlayer(int step);
     void NextPlayer();
     void PreviousPlayer();
-    // The note panel's colours, readable on the window's palette.
+    // The note panel's and the reference figures' colours, readable on the
+    // window's palette.
     void UpdateNoteColors();
     // The range check of an edit being left, against its figure's limit.
     void CheckEdit(TObject* Sender, const TFigure& figure);

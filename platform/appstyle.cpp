@@ -5,6 +5,7 @@
 #include <QPalette>
 #include <QStyleFactory>
 #include <QStyleOption>
+#include <QTabBar>
 #include <algorithm>
 #include <cmath>
 
@@ -13,6 +14,17 @@ namespace {
 // Room beside a tab's caption, both sides together: four bold 15-pixel
 // "PlayerN" captions then fit the 233-pixel strip.
 constexpr int kTabCaptionMargin = 4;
+
+// The bar that marks the picked tab on a dark palette.
+constexpr int kPickedTabBar = 2;
+
+// The colour of a tab strip's focus frame and of the picked tab's bar: the
+// palette's highlight, toned to stand out against the tabs' faces.
+QColor TabMarkColor(const QPalette& palette) {
+    return ToneAgainst(palette.color(QPalette::Highlight),
+                       {palette.color(QPalette::Window), palette.color(QPalette::Button)},
+                       kFocusContrast);
+}
 
 double Linear(double channel) {
     return channel <= 0.04045 ? channel / 12.92 : std::pow((channel + 0.055) / 1.055, 2.4);
@@ -56,6 +68,35 @@ void TProgramStyle::drawComplexControl(ComplexControl control, const QStyleOptio
     }
 }
 
+void TProgramStyle::drawControl(ControlElement element, const QStyleOption* option,
+                                QPainter* painter, const QWidget* widget) const {
+    const auto* tab = qstyleoption_cast<const QStyleOptionTab*>(option);
+    if (element != CE_TabBarTabShape || !tab) {
+        QProxyStyle::drawControl(element, option, painter, widget);
+        return;
+    }
+    // The base marks a focused tab with a faint tint of the highlight; a tab
+    // strip's focus must be seen as well as a scroll bar's, so the tab is
+    // drawn plain and framed here.
+    QStyleOptionTab plain(*tab);
+    plain.state &= ~State_HasFocus;
+    QProxyStyle::drawControl(element, &plain, painter, widget);
+    const QColor mark = TabMarkColor(tab->palette);
+    if ((tab->state & State_Selected) && IsDarkPalette(tab->palette)) {
+        QRect bar = tab->rect.adjusted(1, 1, -1, 0);
+        bar.setHeight(kPickedTabBar);
+        painter->fillRect(bar, mark);
+    }
+    if (tab->state & State_HasFocus) {
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing, false);
+        painter->setPen(mark);
+        painter->setBrush(Qt::NoBrush);
+        painter->drawRect(tab->rect.adjusted(2, 1 + kPickedTabBar, -3, -2));
+        painter->restore();
+    }
+}
+
 void UseProgramStyle() {
     // Qt sets up the desktop's style (one given by -style, say) and its
     // colours only when the style is first asked for.
@@ -93,14 +134,40 @@ double ContrastRatio(const QColor& a, const QColor& b) {
 
 QColor ReadableTone(const QColor& designed, const QPalette& palette, double contrast) {
     if (!IsDarkPalette(palette)) return designed;
-    const QColor window = palette.color(QPalette::Window);
-    if (ContrastRatio(designed, window) >= contrast) return designed;
-    const QColor hsl = designed.toHsl();
-    // Lighter tones of a hue only gain contrast against a dark window.
-    for (int lightness = hsl.lightness(); lightness <= 255; ++lightness) {
+    return ToneAgainst(designed, {palette.color(QPalette::Window)}, contrast);
+}
+
+QColor ToneAgainst(const QColor& color, std::initializer_list<QColor> backgrounds,
+                   double contrast) {
+    const auto reads = [&](const QColor& tone) {
+        return std::all_of(backgrounds.begin(), backgrounds.end(), [&](const QColor& back) {
+            return ContrastRatio(tone, back) >= contrast;
+        });
+    };
+    if (reads(color)) return color;
+    double luminance = 0;
+    for (const QColor& back : backgrounds) luminance += RelativeLuminance(back);
+    // Away from the backgrounds: darker tones gain contrast against light
+    // ones, lighter tones against dark ones. The middle of the luminance
+    // scale, as contrast counts it, is where black and white read equally.
+    const bool lighter = luminance / double(backgrounds.size()) < 0.18;
+    const QColor hsl = color.toHsl();
+    const int step = lighter ? 1 : -1;
+    for (int lightness = hsl.lightness(); lightness >= 0 && lightness <= 255; lightness += step) {
         const QColor tone =
             QColor::fromHsl(hsl.hslHue(), hsl.hslSaturation(), lightness, hsl.alpha()).toRgb();
-        if (ContrastRatio(tone, window) >= contrast) return tone;
+        if (reads(tone)) return tone;
     }
-    return QColor(Qt::white);
+    return lighter ? QColor(Qt::white) : QColor(Qt::black);
+}
+
+QPalette ReadableDisabledText(const QPalette& palette) {
+    QPalette p;
+    p.setColor(QPalette::Disabled, QPalette::Text,
+               ToneAgainst(palette.color(QPalette::Disabled, QPalette::Text),
+                           // The style may fill a disabled edit with either.
+                           {palette.color(QPalette::Disabled, QPalette::Base),
+                            palette.color(QPalette::Disabled, QPalette::Window)},
+                           kReadableContrast));
+    return p;
 }

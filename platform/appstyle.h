@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <QProxyStyle>
+#include <initializer_list>
 
 class QPalette;
 
@@ -12,7 +13,10 @@ class QPalette;
 //   fit the tab strip's designed width;
 // - line edits with Fusion's one-pixel frame, so that a seven-digit figure fits;
 // - a page-less scroll bar's thumb as long as the bar is thick, so that the
-//   whole groove serves a drag, and a focus frame on a focused scroll bar.
+//   whole groove serves a drag, and a focus frame on a focused scroll bar;
+// - a tab strip whose focus frame reads against its tabs, and, on a dark
+//   palette, a bar across the top of the picked tab, whose face is hardly
+//   lighter than the others' there.
 class TProgramStyle : public QProxyStyle {
     Q_OBJECT
 
@@ -23,6 +27,8 @@ public:
                     const QWidget* widget = nullptr) const override;
     void drawComplexControl(ComplexControl control, const QStyleOptionComplex* option,
                             QPainter* painter, const QWidget* widget = nullptr) const override;
+    void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
+                     const QWidget* widget = nullptr) const override;
 };
 
 // Puts the program's style on the whole application and keeps the colours
@@ -48,3 +54,16 @@ constexpr double kFocusContrast = 3.0;
 // that reaches `contrast` against the window.
 QColor ReadableTone(const QColor& designed, const QPalette& palette,
                     double contrast = kReadableContrast);
+
+// The least darkened (on light backgrounds) or lightened (on dark ones) tone
+// of a colour's hue that reaches `contrast` against every one of the
+// backgrounds; the colour itself when it already does.
+QColor ToneAgainst(const QColor& color, std::initializer_list<QColor> backgrounds,
+                   double contrast);
+
+// The colours of the text of a disabled edit that must still be read (a
+// figure shown for reference only): the palette's disabled text, darkened or
+// lightened until it reads against the disabled edit's background, whether
+// the style fills it with the disabled base or window colour. Only that
+// role is set, so the rest follows the parent.
+QPalette ReadableDisabledText(const QPalette& palette);

@@ -2,9 +2,57 @@
 
 #include <QKeySequence>
 #include <QShortcut>
+#include <QTextBlock>
+#include <QTextBlockFormat>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QUrl>
 
+#include "platform/accessible.h"
+
+namespace {
+
+// Room between the text and the window's border, in layout pixels.
+constexpr int kTextMargin = 12;
+// Lines a little apart, so that what hangs below one (an underscore, at
+// scales and resolutions that round its row away) is not painted over by
+// the next.
+constexpr int kLineHeightPercent = 130;
+
+// The help as a reader sees it: a document to read, never to type into.
+class TAccessibleHelp : public TAccessibleReadOnlyText {
+public:
+    explicit TAccessibleHelp(THelpWindow* help)
+        : TAccessibleReadOnlyText(help, QAccessible::Document) {}
+
+    QString FullText() const override { return Help()->document()->toPlainText(); }
+    int cursorPosition() const override { return Help()->textCursor().position(); }
+    // Where a character is on the screen, for magnifiers and readers that
+    // show what they read: its line's height, up to the next character.
+    QRect characterRect(int offset) const override {
+        if (offset < 0 || offset >= characterCount()) return {};
+        QTextCursor at(Help()->document());
+        at.setPosition(offset);
+        QRect r = Help()->cursorRect(at);
+        at.setPosition(offset + 1);
+        const QRect next = Help()->cursorRect(at);
+        r.setRight(next.top() == r.top() && next.left() > r.left() ? next.left() - 1 : r.left());
+        return QRect(Help()->viewport()->mapToGlobal(r.topLeft()), r.size());
+    }
+
+private:
+    THelpWindow* Help() const { return static_cast<THelpWindow*>(widget()); }
+};
+
+QAccessibleInterface* HelpFactory(const QString&, QObject* object) {
+    if (auto* help = qobject_cast<THelpWindow*>(object)) return new TAccessibleHelp(help);
+    return nullptr;
+}
+
+}  // namespace
+
 THelpWindow::THelpWindow(QWidget* parent) : QTextBrowser(parent) {
+    InstallAccessibleFactory(HelpFactory);
     // A window of its own that stays with the editor, not a child widget.
     setWindowFlag(Qt::Window, true);
     setObjectName(QStringLiteral("HelpWindow"));
@@ -19,15 +67,34 @@ THelpWindow::THelpWindow(QWidget* parent) : QTextBrowser(parent) {
 
 QString THelpWindow::TopicAnchor(int context) { return QStringLiteral("context%1").arg(context); }
 
+void THelpWindow::SpaceLines() {
+    document()->setDocumentMargin(kTextMargin);
+    // Laid out afresh in the window's own font, as the screen it is on
+    // scales it: a text laid out in other measures than it is drawn with
+    // has lines too low for what hangs below them.
+    document()->setDefaultFont(font());
+    QTextCursor cursor(document());
+    for (QTextBlock block = document()->begin(); block.isValid(); block = block.next()) {
+        QTextBlockFormat format;
+        format.setLineHeight(kLineHeightPercent, QTextBlockFormat::ProportionalHeight);
+        cursor.setPosition(block.position());
+        cursor.mergeBlockFormat(format);
+    }
+}
+
 void THelpWindow::ShowTopic(const QString& htmlFile, int context) {
     show();
     QUrl url = QUrl::fromLocalFile(htmlFile);
     url.setFragment(TopicAnchor(context));
     if (source().adjusted(QUrl::RemoveFragment) == url.adjusted(QUrl::RemoveFragment)) reload();
     setSource(url);
+    SpaceLines();
     scrollToAnchor(url.fragment());
     const QString title = documentTitle();
     setWindowTitle(title.isEmpty() ? QStringLiteral("ヘルプ") : title);
     raise();
     activateWindow();
+    // The text is what the window is for: keys scroll it, and a screen
+    // reader starts reading there.
+    setFocus(Qt::ActiveWindowFocusReason);
 }

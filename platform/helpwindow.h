@@ -15,4 +15,8 @@ public:
 
     // The anchor of a topic in the help text: <a name="context1"> for context 1.
     static QString TopicAnchor(int context);
+
+private:
+    // Margins round the text and room between its lines.
+    void SpaceLines();
 };

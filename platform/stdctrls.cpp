@@ -5,15 +5,33 @@
 #include <QStyle>
 #include <QStyleOptionFrame>
 
+#include "platform/accessible.h"
+
 namespace {
 
 // The blank that QLineEdit keeps between its contents rectangle and the
 // text on either side.
 constexpr int kLineEditMargin = 2;
 
+// A read-only edit as a reader sees it: a text it reads, never "editable"
+// (Qt's own calls every edit that).
+class TAccessibleReadOnlyEdit : public TAccessibleReadOnlyText {
+public:
+    explicit TAccessibleReadOnlyEdit(TEdit* edit)
+        : TAccessibleReadOnlyText(edit, QAccessible::EditableText) {}
+    QString FullText() const override { return static_cast<TEdit*>(widget())->text(); }
+};
+
+QAccessibleInterface* ReadOnlyEditFactory(const QString&, QObject* object) {
+    auto* edit = qobject_cast<TEdit*>(object);
+    if (edit && edit->isReadOnly()) return new TAccessibleReadOnlyEdit(edit);
+    return nullptr;
+}
+
 }  // namespace
 
 TEdit::TEdit(QWidget* parent) : QLineEdit(parent) {
+    InstallAccessibleFactory(ReadOnlyEditFactory);
     // A file dropped on an edit is meant for the window (it opens it), not
     // typed as text.
     setAcceptDrops(false);
@@ -52,6 +70,12 @@ void TEdit::resizeEvent(QResizeEvent* event) {
 
 void TEdit::changeEvent(QEvent* event) {
     QLineEdit::changeEvent(event);
+    if (event->type() == QEvent::ReadOnlyChange) {
+        // A reader is told of the edit by an interface made for its kind
+        // then; the next one is made for its new kind.
+        if (QAccessibleInterface* made = QAccessible::queryAccessibleInterface(this))
+            QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(made));
+    }
     if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
         UpdateToolTip();
 }

@@ -1,11 +1,141 @@
 #include "platform/tabcontrol.h"
 
+#include <QAccessibleWidget>
 #include <QEvent>
+#include <QHash>
+#include <QPointer>
 #include <QPainter>
+#include <QStyleOptionTab>
 #include <QStyleOptionTabWidgetFrame>
 #include <QTabBar>
 
-TTabControl::TTabControl(QWidget* parent) : QWidget(parent), m_bar(new QTabBar(this)) {
+#include "platform/accessible.h"
+
+namespace {
+
+// The strip's tabs. The focused strip marks its picked tab however it got
+// the focus: Qt marks it only after the Tab key.
+class TTabStrip : public QTabBar {
+public:
+    using QTabBar::QTabBar;
+
+protected:
+    void initStyleOption(QStyleOptionTab* option, int tabIndex) const override {
+        QTabBar::initStyleOption(option, tabIndex);
+        if (tabIndex == currentIndex() && hasFocus()) option->state |= QStyle::State_HasFocus;
+    }
+};
+
+// One tab as a screen reader sees it: only the picked tab is selected, and
+// it alone has the focus, when the strip has it. Pressing it picks it, as a
+// click would.
+class TAccessibleTab : public QAccessibleInterface, public QAccessibleActionInterface {
+public:
+    TAccessibleTab(QTabBar* bar, int index) : m_bar(bar), m_index(index) {}
+
+    bool isValid() const override { return m_bar && m_index < m_bar->count(); }
+    QObject* object() const override { return nullptr; }
+    QWindow* window() const override { return parent() ? parent()->window() : nullptr; }
+    QAccessibleInterface* parent() const override {
+        return m_bar ? QAccessible::queryAccessibleInterface(m_bar) : nullptr;
+    }
+    QAccessibleInterface* child(int) const override { return nullptr; }
+    int childCount() const override { return 0; }
+    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
+    QAccessible::Role role() const override { return QAccessible::PageTab; }
+    QString text(QAccessible::Text t) const override {
+        return isValid() && t == QAccessible::Name ? m_bar->tabText(m_index) : QString();
+    }
+    void setText(QAccessible::Text, const QString&) override {}
+    QRect rect() const override {
+        if (!isValid()) return {};
+        const QRect r = m_bar->tabRect(m_index);
+        return QRect(m_bar->mapToGlobal(r.topLeft()), r.size());
+    }
+    QAccessible::State state() const override {
+        QAccessible::State s;
+        if (!isValid()) {
+            s.invalid = true;
+            return s;
+        }
+        const bool picked = m_index == m_bar->currentIndex();
+        s.disabled = !m_bar->isEnabled() || !m_bar->isTabEnabled(m_index);
+        s.invisible = !m_bar->isVisible();
+        s.focusable = true;
+        s.selectable = true;
+        s.selected = picked;
+        s.focused = picked && m_bar->hasFocus();
+        return s;
+    }
+    void* interface_cast(QAccessible::InterfaceType type) override {
+        if (type == QAccessible::ActionInterface)
+            return static_cast<QAccessibleActionInterface*>(this);
+        return nullptr;
+    }
+
+    QStringList actionNames() const override { return {pressAction()}; }
+    void doAction(const QString& name) override {
+        if (isValid() && name == pressAction()) m_bar->setCurrentIndex(m_index);
+    }
+    QStringList keyBindingsForAction(const QString&) const override { return {}; }
+
+private:
+    QPointer<QTabBar> m_bar;
+    int m_index;
+};
+
+// The strip as a list of page tabs, and nothing else (no scroll buttons:
+// the strip has none).
+class TAccessibleTabStrip : public QAccessibleWidget {
+public:
+    explicit TAccessibleTabStrip(QTabBar* bar) : QAccessibleWidget(bar, QAccessible::PageTabList) {}
+    ~TAccessibleTabStrip() override {
+        for (QAccessible::Id id : std::as_const(m_tabs)) QAccessible::deleteAccessibleInterface(id);
+    }
+
+    int childCount() const override { return Bar()->count(); }
+    QAccessibleInterface* child(int index) const override {
+        if (index < 0 || index >= Bar()->count()) return nullptr;
+        if (!m_tabs.contains(index))
+            m_tabs.insert(index,
+                          QAccessible::registerAccessibleInterface(new TAccessibleTab(Bar(), index)));
+        return QAccessible::accessibleInterface(m_tabs.value(index));
+    }
+    int indexOfChild(const QAccessibleInterface* child) const override {
+        for (auto it = m_tabs.cbegin(); it != m_tabs.cend(); ++it) {
+            if (QAccessible::accessibleInterface(it.value()) == child) return it.key();
+        }
+        return -1;
+    }
+    QAccessibleInterface* childAt(int x, int y) const override {
+        const int index = Bar()->tabAt(Bar()->mapFromGlobal(QPoint(x, y)));
+        return index >= 0 ? child(index) : nullptr;
+    }
+    QAccessibleInterface* focusChild() const override {
+        return Bar()->hasFocus() ? child(Bar()->currentIndex()) : nullptr;
+    }
+    QAccessible::State state() const override {
+        QAccessible::State s = QAccessibleWidget::state();
+        // The focus is on the picked tab, not on the list around it.
+        if (Bar()->currentIndex() >= 0) s.focused = false;
+        return s;
+    }
+private:
+    QTabBar* Bar() const { return static_cast<QTabBar*>(widget()); }
+    mutable QHash<int, QAccessible::Id> m_tabs;
+};
+
+QAccessibleInterface* TabStripFactory(const QString&, QObject* object) {
+    if (auto* bar = dynamic_cast<TTabStrip*>(object)) return new TAccessibleTabStrip(bar);
+    return nullptr;
+}
+
+}  // namespace
+
+TTabControl::TTabControl(QWidget* parent) : QWidget(parent), m_bar(nullptr) {
+    InstallAccessibleFactory(TabStripFactory);
+    m_bar = new TTabStrip(this);
     m_bar->setDrawBase(false);
     m_bar->setExpanding(false);
     // Every tab stays within reach: should the captions ever outgrow the

@@ -10,7 +10,7 @@ packages=(
     libgtest-dev libgmock-dev libbenchmark-dev
     fonts-ipafont-gothic qt6-translations-l10n
     xvfb xauth xdotool x11-utils x11-apps imagemagick openbox adwaita-qt6 qt6ct
-    e2fsprogs
+    e2fsprogs dbus at-spi2-core python3-pyatspi
 )
 [ $# -gt 0 ] && packages=("$@")
 

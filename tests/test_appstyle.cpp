@@ -4,11 +4,16 @@
 #include <QPalette>
 #include <QStyle>
 #include <QTest>
+#include <QStyleFactory>
+#include <QTabBar>
 #include <QVBoxLayout>
+#include <memory>
+#include <vector>
 
 #include "components/VqScroll.h"
 #include "platform/appstyle.h"
 #include "platform/stdctrls.h"
+#include "platform/tabcontrol.h"
 
 namespace {
 
@@ -124,3 +129,77 @@ TEST_P(FocusFrame, ShowsWhichScrollBarHasTheFocus) {
 
 INSTANTIATE_TEST_SUITE_P(Palettes, FocusFrame, ::testing::Values(false, true),
                          [](const auto& info) { return info.param ? "Dark" : "Light"; });
+
+namespace {
+
+// The palettes the program meets: its base style's own, the other styles'
+// that a desktop may bring (those installed), and a dark one of a theme.
+std::vector<std::pair<std::string, QPalette>> DesktopPalettes() {
+    std::vector<std::pair<std::string, QPalette>> palettes;
+    for (const char* name : {"Fusion", "Windows", "Adwaita", "Adwaita-Dark"}) {
+        std::unique_ptr<QStyle> style(QStyleFactory::create(QString::fromLatin1(name)));
+        if (style) palettes.emplace_back(name, style->standardPalette());
+    }
+    QPalette dark = WindowOn(QColor(0x22, 0x20, 0x20), Qt::white);
+    dark.setColor(QPalette::Button, QColor(0x42, 0x42, 0x45));
+    dark.setColor(QPalette::Base, QColor(0x3d, 0x3d, 0x3d));
+    dark.setColor(QPalette::Text, Qt::white);
+    dark.setColor(QPalette::Disabled, QPalette::Text, QColor(0x80, 0x80, 0x80));
+    dark.setColor(QPalette::Highlight, QColor(0x12, 0x60, 0x8a));
+    palettes.emplace_back("FusionDark", dark);
+    return palettes;
+}
+
+}  // namespace
+
+TEST(TabStrip, FocusFrameAndPickedTabStandOutOnEveryPalette) {
+    for (const auto& [name, palette] : DesktopPalettes()) {
+        SCOPED_TRACE(name);
+        QWidget window;
+        window.setPalette(palette);
+        auto* layout = new QVBoxLayout(&window);
+        auto* edit = new TEdit(&window);
+        auto* tabs = new TTabControl(&window);
+        tabs->setFixedSize(233, 60);
+        tabs->SetTabs({"Player1", "Player2", "Player3", "Player4"});
+        layout->addWidget(edit);
+        layout->addWidget(tabs);
+        window.show();
+        window.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+        QTabBar* bar = tabs->TabBar();
+        edit->setFocus(Qt::TabFocusReason);
+        const QImage unfocused = bar->grab().toImage();
+        // A click gives the focus as well as the Tab key, and shows it as well.
+        tabs->setFocus(Qt::MouseFocusReason);
+        ASSERT_TRUE(bar->hasFocus());
+        const QImage focused = bar->grab().toImage();
+
+        // Whatever the focus changes stands out at least 3:1 from what was there.
+        int changed = 0;
+        double least = 21;
+        for (int y = 0; y < focused.height(); ++y) {
+            for (int x = 0; x < focused.width(); ++x) {
+                if (focused.pixel(x, y) == unfocused.pixel(x, y)) continue;
+                ++changed;
+                least = std::min(least, ContrastRatio(focused.pixelColor(x, y),
+                                                      unfocused.pixelColor(x, y)));
+            }
+        }
+        EXPECT_GT(changed, 40);
+        EXPECT_GE(least, kFocusContrast);
+
+        // On a dark palette the picked tab differs from the others at 3:1
+        // somewhere above the captions.
+        if (IsDarkPalette(palette)) {
+            const QRect picked = bar->tabRect(0);
+            const QRect other = bar->tabRect(1);
+            double apart = 1;
+            for (int y = picked.top(); y < picked.top() + 5; ++y) {
+                apart = std::max(apart, ContrastRatio(unfocused.pixelColor(picked.center().x(), y),
+                                                      unfocused.pixelColor(other.center().x(), y)));
+            }
+            EXPECT_GE(apart, kFocusContrast);
+        }
+    }
+}

@@ -1,0 +1,106 @@
+#!/usr/bin/env bash
+# Measures on screenshots of the real program, under the desktops' styles
+# and colour schemes, what a person must be able to read: the figures shown
+# for reference only (disabled, and still at 4.5:1), the note panel's colours
+# on dark palettes (4.5:1, measured on the glyphs' cores, not taken from the
+# palette), the tab strip's focus frame (3:1) and, on dark palettes, the
+# picked tab apart from the others (3:1). Variants whose style or theme is
+# not installed are skipped. Prints every figure measured.
+# Usage: e2e_readability.sh <path of robna_e> <build folder>
+set -euo pipefail
+exe="$1"
+out="$2"
+src="$(cd "$(dirname "$0")/.." && pwd)"
+px="/usr/bin/python3 $src/tests/support/pixels.py"
+
+source "$(dirname "$0")/support/e2e.sh"
+e2e_begin
+start_xvfb || fail "Xvfb did not start"
+unset QT_QPA_PLATFORM WAYLAND_DISPLAY QT_QPA_PLATFORMTHEME QT_STYLE_OVERRIDE QT_SCALE_FACTOR
+program_files_in_work
+cp "$src/examples/robna01.dat" "$work/robna01.dat"
+plugins="$(qtpaths6 --plugin-dir 2>/dev/null || echo /usr/lib/x86_64-linux-gnu/qt6/plugins)"
+
+failed=0
+# check NAME WHAT FLOOR pixels.py-arguments...: prints the figure, notes a shortfall.
+check() {
+    local name="$1" what="$2" floor="$3"; shift 3
+    local figures
+    if figures="$($px "$1" --at-least "$floor" "${@:2}")"; then
+        echo "$name: $what ${figures%% *} (at least $floor)"
+    else
+        echo "FAIL $name: $what ${figures%% *}, below $floor" >&2
+        failed=1
+    fi
+}
+
+# measure NAME DARK env-and-command...: starts the editor, opens the sample,
+# takes a screenshot with the focus in an edit and one with the focus on the
+# tab strip, and measures them.
+measure() {
+    local name="$1" dark="$2"; shift 2
+    env "$@" &
+    app_pid=$!
+    local win dlg
+    win="$(wait_window 'ろびなＰＡＬＳ')" || fail "$name: the editor window did not appear"
+    sleep 0.5
+    keys "$win" ctrl+o
+    dlg="$(wait_window 'ファイルを開く')" || fail "$name: the open dialog did not appear"
+    sleep 0.3
+    typetext "$dlg" "$work/robna01.dat"
+    keys "$dlg" Return
+    wait_gone 'ファイルを開く' || fail "$name: the open dialog did not close"
+    sleep 0.5
+    # The window active, the focus in the first figure, the pointer away
+    # from every control, so that only the focus differs between the shots.
+    click "$win" 180 83
+    xdotool mousemove 1000 700
+    sleep 0.3
+    local plain="$out/e2e-readability-$name.png" focused="$out/e2e-readability-$name-tabs.png"
+    import -window "$win" "$plain"
+    click "$win" 40 20           # the picked tab: the strip takes the focus
+    xdotool mousemove 1000 700
+    sleep 0.4
+    import -window "$win" "$focused"
+    kill "$app_pid"
+    wait "$app_pid" 2>/dev/null || true
+    app_pid=""
+
+    # Window coordinates of the form: the reference edits' text areas, the
+    # note's caution and its three names, the tab strip's row of tabs.
+    local y
+    for y in 171 259 396; do
+        check "$name" "reference figure at y $y" 4.5 core "$plain" 147 "$y" 67 17
+    done
+    check "$name" "tab focus frame" 3 changed "$plain" "$focused" 16 8 233 24
+    if [ "$dark" = dark ]; then
+        check "$name" "note caution" 4.5 core "$plain" 272 272 60 17
+        for y in 296 312 328; do
+            check "$name" "note name at y $y" 4.5 core "$plain" 280 "$y" 100 15
+        done
+        check "$name" "picked tab against the next" 3 apart "$plain" 45 103 9 5
+    else
+        echo "$name: note caution $($px core "$plain" 272 272 60 17 | cut -d' ' -f1)," \
+            "names $($px core "$plain" 280 296 100 15 | cut -d' ' -f1) (the designed colours)"
+    fi
+}
+
+measure fusion light "$exe"
+measure windows light "$exe" -style Windows
+if [ -e "$plugins/styles/adwaita.so" ]; then
+    measure adwaita light "$exe" -style Adwaita
+    measure adwaita-dark dark "$exe" -style Adwaita-Dark
+else
+    echo "skipped: -style Adwaita and Adwaita-Dark (not installed)"
+fi
+scheme=/usr/share/qt6ct/colors/darker.conf
+if [ -e "$plugins/platformthemes/libqt6ct.so" ] && [ -e "$scheme" ]; then
+    mkdir -p "$work/config/qt6ct"
+    printf '[Appearance]\ncolor_scheme_path=%s\ncustom_palette=true\nstyle=Fusion\n' "$scheme" \
+        >"$work/config/qt6ct/qt6ct.conf"
+    measure qt6ct-darker dark XDG_CONFIG_HOME="$work/config" QT_QPA_PLATFORMTHEME=qt6ct "$exe"
+else
+    echo "skipped: qt6ct with its darker scheme (not installed)"
+fi
+[ "$failed" -eq 0 ] || fail "some text or mark does not stand out enough"
+echo "PASS"
