@@ -20,10 +20,7 @@ start_xvfb || fail "Xvfb did not start"
 unset QT_QPA_PLATFORM WAYLAND_DISPLAY
 
 program_files_in_work
-mkdir -p "$work/save"
-save="$work/save/robna01.dat"
-cp "$src/examples/robna01.dat" "$save"
-cp "$save" "$work/original.dat"
+sample_save_in_work
 
 
 "$exe" &

@@ -94,10 +94,7 @@ finish() {
 }
 
 # --- A figure out of range or not a number as the write leaves its edit. ---
-mkdir -p "$work/save"
-save="$work/save/robna01.dat"
-cp "$src/examples/robna01.dat" "$save"
-cp "$save" "$work/original.dat"
+sample_save_in_work
 start_and_edit "$save" 1234567
 # Ctrl+S, a click, and a click held down until the message is closed.
 for press in key click hold; do

@@ -30,6 +30,18 @@ program_files_in_work() {
     mkdir -p "$ROBNA_E_INSTANCE_DIR"
 }
 
+# sample_save_in_work: a copy of the sample save as $save, in a folder of
+# its own in the work folder, and the sample as it was beside it
+# ($work/original.dat), to compare a write against.
+sample_save_in_work() {
+    local top
+    top="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
+    mkdir -p "$work/save"
+    save="$work/save/robna01.dat"
+    cp "$top/examples/robna01.dat" "$save"
+    cp "$save" "$work/original.dat"
+}
+
 # start_xvfb [screen]: starts Xvfb on a display number that the server picks
 # itself (-displayfd), so scripts running side by side can never end up on
 # one server, and waits until it answers. The server never resets: by
