@@ -148,12 +148,12 @@ bool ResolveStore(const QString& path, QString& file) {
 // it only under the store's lock; with the lock held, any such file is a
 // leftover of a writer that was killed. Temporaries of today's writer are
 // removed as the save's writer removes its own.
-void RemoveStoreLeftovers(const QString& store) {
-    const QByteArray file = QFile::encodeName(store);
-    const QByteArray folder = FolderOf(file);
+void RemoveStoreLeftovers(const QString& file) {
+    const QByteArray path = QFile::encodeName(file);
+    const QByteArray folder = FolderOf(path);
     RemoveStaleTemporaries(folder);
-    const qsizetype slash = file.lastIndexOf('/');
-    const QByteArray prefix = file.mid(slash + 1) + ".tmp-";
+    const qsizetype slash = path.lastIndexOf('/');
+    const QByteArray prefix = path.mid(slash + 1) + ".tmp-";
     DIR* dir = ::opendir(folder.constData());
     if (!dir) return;
     const int dfd = ::dirfd(dir);
