@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <cstdint>
 #include <functional>
 #include <ostream>
 
@@ -35,6 +36,16 @@ QByteArray ReadAll(const QString& path);
 void WriteAll(const QString& path, const QByteArray& bytes);
 // Bytes 0, 1, 2, ... (mod 251), so every position holds a telling value.
 QByteArray Pattern(qsizetype size);
+
+// A file's access and modification times, to the unit the system keeps.
+struct FileTimes {
+    std::int64_t AccessSec = 0, AccessNsec = 0;
+    std::int64_t ModifiedSec = 0, ModifiedNsec = 0;
+};
+// Reads them; fails the test when it cannot.
+FileTimes GetFileTimes(const QString& path);
+// Sets both; fails the test when it cannot.
+void SetFileTimes(const QString& path, const FileTimes& times);
 
 // The helpers that only one operating system has.
 #include "ostestutil.h"
