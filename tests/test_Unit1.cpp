@@ -60,7 +60,7 @@ TEST_F(EditorTest, OpenShowsTheFirstPlayer) {
     EXPECT_TRUE(f.Panel1->isVisible());
     EXPECT_TRUE(f.Button2->isEnabled());
     EXPECT_TRUE(f.Button3->isEnabled());
-    EXPECT_EQ(StatusText(), m_save);
+    EXPECT_EQ(StatusText(), Native(m_save));
     EXPECT_EQ(Edits(), QStringList({"123456", "50000", "5", "1200", "250000", "300", "45", "3"}));
     EXPECT_EQ(f.VqScrollBar1->Position(), 123456);
     EXPECT_EQ(f.VqScrollBar3->Position(), 1200);
@@ -75,7 +75,7 @@ TEST_F(EditorTest, CancelledOpenChangesNothing) {
     Open(m_save);
     m_form->Button1->click();
     EXPECT_TRUE(TestUi().Messages.empty());
-    EXPECT_EQ(StatusText(), m_save);
+    EXPECT_EQ(StatusText(), Native(m_save));
     EXPECT_EQ(m_form->QelFileDump1->FileName(), m_save);
     EXPECT_EQ(Edits()[0], QStringLiteral("123456"));
 
@@ -88,7 +88,7 @@ TEST_F(EditorTest, FailedOpenKeepsNamingTheShownFile) {
     const QString missing = m_dir.filePath("robna02.dat");
     Open(missing);
     EXPECT_EQ(TestUi().Texts(), QStringList({QStringLiteral("ﾌｧｲﾙ %1 は開けません").arg(missing)}));
-    EXPECT_EQ(StatusText(), m_save);
+    EXPECT_EQ(StatusText(), Native(m_save));
     EXPECT_EQ(m_form->QelFileDump1->FileName(), m_save);
 
     Type(m_form->Edit1, "7");
@@ -299,20 +299,20 @@ TEST_F(EditorTest, TheStatusBarShortensALongPathInItsMiddle) {
     TStatusPanel* panel = StatusPanel();
 
     // A short path, and a name that looks like markup, are shown as they are.
-    const QString plain = m_dir.filePath(QStringLiteral("<b>robna02.dat"));
+    const QString plain = m_dir.filePath(MarkupLikeFileName());
     WriteAll(plain, m_original);
     Open(plain);
-    EXPECT_EQ(panel->text(), plain);
+    EXPECT_EQ(panel->text(), Native(plain));
     EXPECT_EQ(panel->textFormat(), Qt::PlainText);
 
     Open(save);
-    EXPECT_EQ(panel->Text(), save);
-    EXPECT_EQ(panel->toolTip(), save);
-    EXPECT_EQ(panel->accessibleName(), save);
+    EXPECT_EQ(panel->Text(), Native(save));
+    EXPECT_EQ(panel->toolTip(), Native(save));
+    EXPECT_EQ(panel->accessibleName(), Native(save));
     const auto fitsAndKeepsBothEnds = [&] {
         const QString shown = panel->text();
         return shown.contains(QChar(0x2026)) && shown.endsWith(QStringLiteral("robna01.dat")) &&
-               shown.startsWith(m_dir.path().left(4)) &&
+               shown.startsWith(Native(m_dir.path()).left(4)) &&
                panel->fontMetrics().horizontalAdvance(shown) <= panel->contentsRect().width();
     };
     EXPECT_TRUE(fitsAndKeepsBothEnds()) << panel->text().toStdString();
@@ -344,15 +344,15 @@ TEST_F(EditorTest, TheOpenDialogStartsWhereTheLastSaveWas) {
     Open(other + QStringLiteral("/missing.dat"));  // a failed open is no save opened
     m_form->Button1->click();
     ASSERT_EQ(TestUi().OpenRequests.size(), 4u);
-    EXPECT_EQ(TestUi().OpenRequests[1].InitialDir, m_dir.path());
-    EXPECT_EQ(TestUi().OpenRequests[2].InitialDir, other);
-    EXPECT_EQ(TestUi().OpenRequests[3].InitialDir, other);
+    EXPECT_EQ(TestUi().OpenRequests[1].InitialDir, Native(m_dir.path()));
+    EXPECT_EQ(TestUi().OpenRequests[2].InitialDir, Native(other));
+    EXPECT_EQ(TestUi().OpenRequests[3].InitialDir, Native(other));
     m_form->close();
 
     TRegistry reg;
     reg.SetRootKey(HKEY_LOCAL_MACHINE);
     ASSERT_TRUE(reg.OpenKey(TForm1::kPlacementKey, false));
-    EXPECT_EQ(reg.ReadString(QStringLiteral("LastFolder")), other);
+    EXPECT_EQ(reg.ReadString(QStringLiteral("LastFolder")), Native(other));
     reg.CloseKey();
 
     TestUi().Clear();
@@ -360,11 +360,11 @@ TEST_F(EditorTest, TheOpenDialogStartsWhereTheLastSaveWas) {
     next.show();
     next.Button1->click();
     ASSERT_EQ(TestUi().OpenRequests.size(), 1u);
-    EXPECT_EQ(TestUi().OpenRequests[0].InitialDir, other);
+    EXPECT_EQ(TestUi().OpenRequests[0].InitialDir, Native(other));
     // Closed without opening anything, it keeps the folder for the run after.
     next.close();
     ASSERT_TRUE(reg.OpenKey(TForm1::kPlacementKey, false));
-    EXPECT_EQ(reg.ReadString(QStringLiteral("LastFolder")), other);
+    EXPECT_EQ(reg.ReadString(QStringLiteral("LastFolder")), Native(other));
 }
 
 TEST_F(EditorTest, FailedStoreAtAWriteWritesNothing) {
@@ -940,7 +940,7 @@ TEST_F(EditorTest, EnterPressesTheFocusedButton) {
     f.Button1->setFocus(Qt::TabFocusReason);
     QTest::keyClick(f.Button1, Qt::Key_Return);
     EXPECT_EQ(TestUi().OpenRequests.size(), 1u);
-    EXPECT_EQ(StatusText(), m_save);
+    EXPECT_EQ(StatusText(), Native(m_save));
 
     TestUi().Answers.push_back(IDNO);
     f.Button6->setFocus(Qt::TabFocusReason);
@@ -958,7 +958,7 @@ TEST_F(EditorTest, KeysOpenWriteHelpAndClose) {
     TestUi().Files.push_back(m_save);
     QTest::keyClick(&f, Qt::Key_O, Qt::ControlModifier);
     ASSERT_EQ(TestUi().OpenRequests.size(), 1u);
-    EXPECT_EQ(StatusText(), m_save);
+    EXPECT_EQ(StatusText(), Native(m_save));
 
     // The edit being left is checked first, as a click on the button would have
     // it; the write follows the check that passes.
@@ -1020,7 +1020,7 @@ TEST_F(EditorTest, ADroppedFileOpensAsIfChosenInTheDialog) {
     EXPECT_TRUE(TestUi().Messages.empty());
     EXPECT_TRUE(f.TabControl1->isVisible());
     EXPECT_TRUE(f.Button3->isEnabled());
-    EXPECT_EQ(StatusText(), m_save);
+    EXPECT_EQ(StatusText(), Native(m_save));
     EXPECT_EQ(Edits()[0], QStringLiteral("123456"));
 
     // A file that cannot be read is reported; the shown one stays, and is written.
@@ -1028,7 +1028,7 @@ TEST_F(EditorTest, ADroppedFileOpensAsIfChosenInTheDialog) {
     std::unique_ptr<QMimeData> gone(Files({QUrl::fromLocalFile(missing)}));
     ASSERT_TRUE(DragAndDrop(&f, gone.get()));
     EXPECT_EQ(TestUi().Texts(), QStringList({QStringLiteral("ﾌｧｲﾙ %1 は開けません").arg(missing)}));
-    EXPECT_EQ(StatusText(), m_save);
+    EXPECT_EQ(StatusText(), Native(m_save));
     EXPECT_EQ(f.QelFileDump1->FileName(), m_save);
 
     // Only a single local file is taken; a drop over an edit is the window's.

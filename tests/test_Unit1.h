@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
 #include <QTabBar>
 #include <QTemporaryDir>
@@ -17,6 +18,9 @@
 #include "platform/forms.h"
 #include "scriptedui.h"
 #include "testutil.h"
+
+// A path as the program shows it: with the system's own separators.
+inline QString Native(const QString& path) { return QDir::toNativeSeparators(path); }
 
 inline const QString kWritten = QStringLiteral("データを書き換えました。");
 inline const QString kChanged = QStringLiteral("読み込んだ後にファイルが変更されています。上書きしますか？");

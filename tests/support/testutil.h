@@ -47,5 +47,9 @@ FileTimes GetFileTimes(const QString& path);
 // Sets both; fails the test when it cannot.
 void SetFileTimes(const QString& path, const FileTimes& times);
 
+// A file name that a label would take for markup, as far as the system's
+// names allow it.
+QString MarkupLikeFileName();
+
 // The helpers that only one operating system has.
 #include "ostestutil.h"

@@ -171,3 +171,5 @@ void SetFileTimes(const QString& path, const FileTimes& times) {
     EXPECT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), both, 0), 0)
         << path.toStdString();
 }
+
+QString MarkupLikeFileName() { return QStringLiteral("<b>robna02.dat"); }

@@ -62,3 +62,7 @@ void SetFileTimes(const QString& path, const FileTimes& times) {
     EXPECT_TRUE(::SetFileTime(h, nullptr, &access, &modified)) << path.toStdString();
     ::CloseHandle(h);
 }
+
+// Windows names hold no angle brackets; an entity is what a label would
+// turn into another character.
+QString MarkupLikeFileName() { return QStringLiteral("&lt;b&gt;robna02.dat"); }
