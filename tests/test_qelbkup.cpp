@@ -159,6 +159,16 @@ TEST_P(PathCases, BackUpOnDisk) {
     const QString prefix = c.Path.startsWith(u'/') ? root.path() : QString();
     const QString main = prefix + c.Path;
     const QString made = c.Made.isEmpty() ? QString() : prefix + c.Made;
+    if (c.Disk != OnDisk::Nothing) {
+        for (const QString& part : (c.Path + u'/' + c.Made).split(u'/', Qt::SkipEmptyParts)) {
+            if (part != u"." && part != u".." && !SystemHoldsFileName(part))
+                GTEST_SKIP() << "this system's names cannot hold " << part.toStdString();
+        }
+    }
+    // Where case makes no difference the backup's name is the main file's own,
+    // and copying a file onto itself is refused.
+    const bool madeIsMain = c.Disk == OnDisk::File && !c.Wildcard && made != main &&
+                            FileNamesIgnoreCase() && made.compare(main, Qt::CaseInsensitive) == 0;
     const QByteArray content = QByteArray(c.Name) + Pattern(3000);
     if (c.Disk == OnDisk::File) {
         ASSERT_TRUE(QDir().mkpath(QFileInfo(main).path()));
@@ -179,6 +189,11 @@ TEST_P(PathCases, BackUpOnDisk) {
         EXPECT_FALSE(b.BackUp());
         EXPECT_EQ(b.ErrMsg(), kWildcard);
         EXPECT_EQ(b.BackUpFileName(), QString());
+    } else if (madeIsMain) {
+        EXPECT_FALSE(b.BackUp());
+        EXPECT_EQ(b.ErrMsg(), kBackUpFailed);
+        EXPECT_EQ(b.BackUpFileName(), made);
+        EXPECT_EQ(ReadAll(main), content);
     } else if (c.Disk == OnDisk::File) {
         EXPECT_TRUE(b.BackUp());
         EXPECT_EQ(b.ErrMsg(), QString());
@@ -290,11 +305,12 @@ TEST_F(BackUpFiles, TrimsTheNamesItUsesOnly) {
 
     // A given name is trimmed for the copy, kept as given, and used without
     // any rule of its own: no wildcard test, no ".BAK".
-    const QString given = U("  ") + P(U("copy*?.sav")) + U("\t");
+    const QString copy = SystemHoldsFileName(U("copy*?.sav")) ? U("copy*?.sav") : U("copy.sav");
+    const QString given = U("  ") + P(copy) + U("\t");
     b.SetBackUpFileName(given);
     ASSERT_TRUE(b.BackUp());
     EXPECT_EQ(b.BackUpFileName(), given);
-    EXPECT_EQ(ReadAll(P(U("copy*?.sav"))), Pattern(700));
+    EXPECT_EQ(ReadAll(P(copy)), Pattern(700));
 }
 
 TEST_F(BackUpFiles, MissingMainFileKeepsTheMadeName) {

@@ -51,5 +51,11 @@ void SetFileTimes(const QString& path, const FileTimes& times);
 // names allow it.
 QString MarkupLikeFileName();
 
+// Whether a name in a folder can be spelled so on this system's disks
+// (Windows' names hold none of <>:"/\|?* and end in no dot or blank).
+bool SystemHoldsFileName(const QString& name);
+// Whether names that differ in case only name the same file.
+bool FileNamesIgnoreCase();
+
 // The helpers that only one operating system has.
 #include "ostestutil.h"

@@ -173,3 +173,9 @@ void SetFileTimes(const QString& path, const FileTimes& times) {
 }
 
 QString MarkupLikeFileName() { return QStringLiteral("<b>robna02.dat"); }
+
+bool SystemHoldsFileName(const QString& name) {
+    return !name.isEmpty() && !name.contains(u'/') && !name.contains(QChar(0));
+}
+
+bool FileNamesIgnoreCase() { return false; }

@@ -66,3 +66,12 @@ void SetFileTimes(const QString& path, const FileTimes& times) {
 // Windows names hold no angle brackets; an entity is what a label would
 // turn into another character.
 QString MarkupLikeFileName() { return QStringLiteral("&lt;b&gt;robna02.dat"); }
+
+bool SystemHoldsFileName(const QString& name) {
+    if (name.isEmpty() || name.endsWith(u'.') || name.endsWith(u' ')) return false;
+    for (const QChar c : name)
+        if (c.unicode() < 32 || QStringLiteral("<>:\"/\\|?*").contains(c)) return false;
+    return true;
+}
+
+bool FileNamesIgnoreCase() { return true; }
