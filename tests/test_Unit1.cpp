@@ -1,10 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <sys/syscall.h>
-#include <unistd.h>
-
 #include <QAccessible>
 #include <QApplication>
 #include <QDir>
@@ -34,114 +29,8 @@
 #include "platform/forms.h"
 #include "platform/registry.h"
 #include "scriptedui.h"
+#include "test_Unit1.h"
 #include "testutil.h"
-
-// Run at each fsync of the program until it returns true: what the game
-// does on the computer while the editor writes.
-std::function<bool()> g_onSync;
-
-extern "C" int fsync(int fd) {
-    if (g_onSync && g_onSync()) g_onSync = nullptr;
-    return static_cast<int>(::syscall(SYS_fsync, fd));
-}
-
-namespace {
-
-const QString kWritten = QStringLiteral("データを書き換えました。");
-const QString kChanged = QStringLiteral("読み込んだ後にファイルが変更されています。上書きしますか？");
-const QString kNoBackUp =
-    QStringLiteral("バックアップを作成できませんでした。バックアップなしで書き込みますか？");
-
-struct Player {
-    std::int32_t money, deposit, properties, shares, total, salary, attack, cards;
-};
-
-void Put(QByteArray& bytes, int pos, std::int32_t v, int width) {
-    for (int k = 0; k < width; ++k) bytes[pos + k] = static_cast<char>((v >> (8 * k)) & 0xFF);
-}
-
-// A save of 600 varied bytes with the given players' figures in their blocks.
-QByteArray MakeSave(std::initializer_list<Player> players) {
-    QByteArray bytes = Pattern(600);
-    int b = 128;
-    for (const Player& p : players) {
-        Put(bytes, b + 12, p.money, 4);
-        Put(bytes, b + 16, p.deposit, 4);
-        Put(bytes, b + 24, p.properties, 1);
-        Put(bytes, b + 20, p.shares, 2);
-        Put(bytes, b + 28, p.total, 4);
-        Put(bytes, b + 44, p.salary, 2);
-        Put(bytes, b + 48, p.attack, 1);
-        Put(bytes, b + 0, p.cards, 1);
-        b += 100;
-    }
-    return bytes;
-}
-
-const Player kP0{123456, 50000, 5, 1200, 250000, 300, 45, 3};
-const Player kP1{8800, 0, 1, 0, 15000, 250, 10, 0};
-const Player kP2{999999, 999999, 12, 9999, 2500000, 9999, 255, 7};
-const Player kP3{0, 42, 0, 17, -1, 0, 0, 1};
-
-class EditorTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        ASSERT_TRUE(m_dir.isValid());
-        TestUi().Clear();
-        m_save = m_dir.filePath("robna01.dat");
-        m_backup = m_dir.filePath("robna01.BAK");
-        m_original = MakeSave({kP0, kP1, kP2, kP3});
-        WriteAll(m_save, m_original);
-        m_form = std::make_unique<TForm1>();
-        Application().SetMainForm(m_form.get());
-        m_form->show();
-        m_form->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(m_form.get()));
-    }
-    void TearDown() override {
-        Application().SetMainForm(nullptr);
-        m_form.reset();
-    }
-
-    void Open(const QString& path) {
-        TestUi().Files.push_back(path);
-        m_form->Button1->click();
-    }
-    QStringList Edits() const {
-        TForm1& f = *m_form;
-        return {f.Edit1->text(), f.Edit2->text(), f.Edit3->text(), f.Edit4->text(),
-                f.Edit5->text(), f.Edit6->text(), f.Edit7->text(), f.Edit8->text()};
-    }
-    // Types into an edit as a person would: focus it, replace its text.
-    void Type(TEdit* edit, const QString& text) {
-        edit->setFocus(Qt::MouseFocusReason);
-        edit->selectAll();
-        QTest::keyClick(edit, Qt::Key_Delete);
-        QTest::keyClicks(edit, text);
-    }
-    // Picks a tab with the mouse, which takes the focus as a person's click does.
-    void PickTab(int index) {
-        QTabBar* bar = m_form->TabControl1->TabBar();
-        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(index).center());
-    }
-    std::array<int, 5> BarPositions() const {
-        TForm1& f = *m_form;
-        return {f.VqScrollBar1->Position(), f.VqScrollBar2->Position(), f.VqScrollBar3->Position(),
-                f.VqScrollBar4->Position(), f.VqScrollBar5->Position()};
-    }
-    QString StatusText() const { return StatusPanel()->Text(); }
-    TStatusPanel* StatusPanel() const {
-        return m_form->StatusBar1->findChild<TStatusPanel*>("StatusPanel1");
-    }
-
-    StoreFixture m_store;
-    QTemporaryDir m_dir;
-    QString m_save, m_backup;
-    QByteArray m_original;
-    std::unique_ptr<TForm1> m_form;
-};
-
-}  // namespace
 
 TEST_F(EditorTest, StartsEmpty) {
     TForm1& f = *m_form;
@@ -171,7 +60,7 @@ TEST_F(EditorTest, OpenShowsTheFirstPlayer) {
     EXPECT_TRUE(f.Panel1->isVisible());
     EXPECT_TRUE(f.Button2->isEnabled());
     EXPECT_TRUE(f.Button3->isEnabled());
-    EXPECT_EQ(StatusText(), m_save);
+    EXPECT_EQ(StatusText(), Native(m_save));
     EXPECT_EQ(Edits(), QStringList({"123456", "50000", "5", "1200", "250000", "300", "45", "3"}));
     EXPECT_EQ(f.VqScrollBar1->Position(), 123456);
     EXPECT_EQ(f.VqScrollBar3->Position(), 1200);
@@ -186,7 +75,7 @@ TEST_F(EditorTest, CancelledOpenChangesNothing) {
     Open(m_save);
     m_form->Button1->click();
     EXPECT_TRUE(TestUi().Messages.empty());
-    EXPECT_EQ(StatusText(), m_save);
+    EXPECT_EQ(StatusText(), Native(m_save));
     EXPECT_EQ(m_form->QelFileDump1->FileName(), m_save);
     EXPECT_EQ(Edits()[0], QStringLiteral("123456"));
 
@@ -199,7 +88,7 @@ TEST_F(EditorTest, FailedOpenKeepsNamingTheShownFile) {
     const QString missing = m_dir.filePath("robna02.dat");
     Open(missing);
     EXPECT_EQ(TestUi().Texts(), QStringList({QStringLiteral("ﾌｧｲﾙ %1 は開けません").arg(missing)}));
-    EXPECT_EQ(StatusText(), m_save);
+    EXPECT_EQ(StatusText(), Native(m_save));
     EXPECT_EQ(m_form->QelFileDump1->FileName(), m_save);
 
     Type(m_form->Edit1, "7");
@@ -410,20 +299,20 @@ TEST_F(EditorTest, TheStatusBarShortensALongPathInItsMiddle) {
     TStatusPanel* panel = StatusPanel();
 
     // A short path, and a name that looks like markup, are shown as they are.
-    const QString plain = m_dir.filePath(QStringLiteral("<b>robna02.dat"));
+    const QString plain = m_dir.filePath(MarkupLikeFileName());
     WriteAll(plain, m_original);
     Open(plain);
-    EXPECT_EQ(panel->text(), plain);
+    EXPECT_EQ(panel->text(), Native(plain));
     EXPECT_EQ(panel->textFormat(), Qt::PlainText);
 
     Open(save);
-    EXPECT_EQ(panel->Text(), save);
-    EXPECT_EQ(panel->toolTip(), save);
-    EXPECT_EQ(panel->accessibleName(), save);
+    EXPECT_EQ(panel->Text(), Native(save));
+    EXPECT_EQ(panel->toolTip(), Native(save));
+    EXPECT_EQ(panel->accessibleName(), Native(save));
     const auto fitsAndKeepsBothEnds = [&] {
         const QString shown = panel->text();
         return shown.contains(QChar(0x2026)) && shown.endsWith(QStringLiteral("robna01.dat")) &&
-               shown.startsWith(m_dir.path().left(4)) &&
+               shown.startsWith(Native(m_dir.path()).left(4)) &&
                panel->fontMetrics().horizontalAdvance(shown) <= panel->contentsRect().width();
     };
     EXPECT_TRUE(fitsAndKeepsBothEnds()) << panel->text().toStdString();
@@ -455,15 +344,15 @@ TEST_F(EditorTest, TheOpenDialogStartsWhereTheLastSaveWas) {
     Open(other + QStringLiteral("/missing.dat"));  // a failed open is no save opened
     m_form->Button1->click();
     ASSERT_EQ(TestUi().OpenRequests.size(), 4u);
-    EXPECT_EQ(TestUi().OpenRequests[1].InitialDir, m_dir.path());
-    EXPECT_EQ(TestUi().OpenRequests[2].InitialDir, other);
-    EXPECT_EQ(TestUi().OpenRequests[3].InitialDir, other);
+    EXPECT_EQ(TestUi().OpenRequests[1].InitialDir, Native(m_dir.path()));
+    EXPECT_EQ(TestUi().OpenRequests[2].InitialDir, Native(other));
+    EXPECT_EQ(TestUi().OpenRequests[3].InitialDir, Native(other));
     m_form->close();
 
     TRegistry reg;
     reg.SetRootKey(HKEY_LOCAL_MACHINE);
     ASSERT_TRUE(reg.OpenKey(TForm1::kPlacementKey, false));
-    EXPECT_EQ(reg.ReadString(QStringLiteral("LastFolder")), other);
+    EXPECT_EQ(reg.ReadString(QStringLiteral("LastFolder")), Native(other));
     reg.CloseKey();
 
     TestUi().Clear();
@@ -471,11 +360,11 @@ TEST_F(EditorTest, TheOpenDialogStartsWhereTheLastSaveWas) {
     next.show();
     next.Button1->click();
     ASSERT_EQ(TestUi().OpenRequests.size(), 1u);
-    EXPECT_EQ(TestUi().OpenRequests[0].InitialDir, other);
+    EXPECT_EQ(TestUi().OpenRequests[0].InitialDir, Native(other));
     // Closed without opening anything, it keeps the folder for the run after.
     next.close();
     ASSERT_TRUE(reg.OpenKey(TForm1::kPlacementKey, false));
-    EXPECT_EQ(reg.ReadString(QStringLiteral("LastFolder")), other);
+    EXPECT_EQ(reg.ReadString(QStringLiteral("LastFolder")), Native(other));
 }
 
 TEST_F(EditorTest, FailedStoreAtAWriteWritesNothing) {
@@ -626,26 +515,20 @@ class ChangedOnDisk : public EditorTest, public ::testing::WithParamInterface<Ch
 protected:
     // Changes the save behind the editor's back; returns what it then holds.
     QByteArray ChangeSave(Change kind) {
-        const QByteArray file = QFile::encodeName(m_save);
-        struct stat st {};
-        EXPECT_EQ(::stat(file.constData(), &st), 0);
-        const struct timespec before[2] = {st.st_atim, st.st_mtim};
+        const FileTimes before = GetFileTimes(m_save);
         QByteArray now = m_original;
         switch (kind) {
             case Change::Rewritten:
                 now = MakeSave({kP3, kP2, kP1, kP0}) + "longer";
                 WriteAll(m_save, now);
                 break;
-            case Change::Touched: {
-                const struct timespec later[2] = {{st.st_mtim.tv_sec + 60, 0},
-                                                  {st.st_mtim.tv_sec + 60, 0}};
-                EXPECT_EQ(::utimensat(AT_FDCWD, file.constData(), later, 0), 0);
+            case Change::Touched:
+                SetFileTimes(m_save, {before.ModifiedSec + 60, 0, before.ModifiedSec + 60, 0});
                 break;
-            }
             case Change::SameSizeAndTime:
                 Put(now, 128 + 12, 31337, 4);
                 WriteAll(m_save, now);
-                EXPECT_EQ(::utimensat(AT_FDCWD, file.constData(), before, 0), 0);
+                SetFileTimes(m_save, before);
                 break;
         }
         return now;
@@ -801,41 +684,6 @@ TEST_F(EditorTest, AFailedBackUpAsksFirst) {
     m_form->Button3->click();
     EXPECT_EQ(TestUi().Texts(), QStringList({kChanged, kNoBackUp}));
     EXPECT_EQ(ReadAll(m_save), theirs);
-}
-
-// The game saves while the editor writes, after the backup and before the
-// new save takes the file's name: its save stays, and the question comes.
-TEST_F(EditorTest, AGameSaveDuringTheWriteIsKeptAndAskedAbout) {
-    Open(m_save);
-    Type(m_form->Edit1, "777");
-    const QByteArray theirs = MakeSave({kP3, kP2, kP1, kP0});
-    g_onSync = [&] {
-        if (ReadAll(m_backup) != m_original) return false;  // not backed up yet
-        WriteAll(m_save, theirs);
-        return true;
-    };
-    TestUi().Clear();
-    TestUi().Answers = {ScriptedUi::kReturn};
-    m_form->Button3->click();
-    const bool gameSaved = !g_onSync;
-    g_onSync = nullptr;
-    ASSERT_TRUE(gameSaved);
-    EXPECT_EQ(TestUi().Texts(), QStringList({kChanged}));
-    EXPECT_EQ(TestUi().Messages[0].Flags, unsigned{MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2});
-    EXPECT_EQ(ReadAll(m_save), theirs);
-    EXPECT_EQ(ReadAll(m_backup), m_original);  // made before the game saved
-    EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::Files | QDir::Hidden),
-              QStringList({"robna01.BAK", "robna01.dat"}));
-
-    // Yes: the game's save is backed up and the editor's goes over it.
-    TestUi().Clear();
-    TestUi().Answers = {IDYES};
-    m_form->Button3->click();
-    EXPECT_EQ(TestUi().Texts(), QStringList({kChanged, kWritten}));
-    EXPECT_EQ(ReadAll(m_backup), theirs);
-    QByteArray ours = m_original;
-    Put(ours, 128 + 12, 777, 4);
-    EXPECT_EQ(ReadAll(m_save), ours);
 }
 
 // ---- On real desktops -------------------------------------------------------
@@ -1092,7 +940,7 @@ TEST_F(EditorTest, EnterPressesTheFocusedButton) {
     f.Button1->setFocus(Qt::TabFocusReason);
     QTest::keyClick(f.Button1, Qt::Key_Return);
     EXPECT_EQ(TestUi().OpenRequests.size(), 1u);
-    EXPECT_EQ(StatusText(), m_save);
+    EXPECT_EQ(StatusText(), Native(m_save));
 
     TestUi().Answers.push_back(IDNO);
     f.Button6->setFocus(Qt::TabFocusReason);
@@ -1110,7 +958,7 @@ TEST_F(EditorTest, KeysOpenWriteHelpAndClose) {
     TestUi().Files.push_back(m_save);
     QTest::keyClick(&f, Qt::Key_O, Qt::ControlModifier);
     ASSERT_EQ(TestUi().OpenRequests.size(), 1u);
-    EXPECT_EQ(StatusText(), m_save);
+    EXPECT_EQ(StatusText(), Native(m_save));
 
     // The edit being left is checked first, as a click on the button would have
     // it; the write follows the check that passes.
@@ -1172,7 +1020,7 @@ TEST_F(EditorTest, ADroppedFileOpensAsIfChosenInTheDialog) {
     EXPECT_TRUE(TestUi().Messages.empty());
     EXPECT_TRUE(f.TabControl1->isVisible());
     EXPECT_TRUE(f.Button3->isEnabled());
-    EXPECT_EQ(StatusText(), m_save);
+    EXPECT_EQ(StatusText(), Native(m_save));
     EXPECT_EQ(Edits()[0], QStringLiteral("123456"));
 
     // A file that cannot be read is reported; the shown one stays, and is written.
@@ -1180,7 +1028,7 @@ TEST_F(EditorTest, ADroppedFileOpensAsIfChosenInTheDialog) {
     std::unique_ptr<QMimeData> gone(Files({QUrl::fromLocalFile(missing)}));
     ASSERT_TRUE(DragAndDrop(&f, gone.get()));
     EXPECT_EQ(TestUi().Texts(), QStringList({QStringLiteral("ﾌｧｲﾙ %1 は開けません").arg(missing)}));
-    EXPECT_EQ(StatusText(), m_save);
+    EXPECT_EQ(StatusText(), Native(m_save));
     EXPECT_EQ(f.QelFileDump1->FileName(), m_save);
 
     // Only a single local file is taken; a drop over an edit is the window's.

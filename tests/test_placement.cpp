@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <sys/inotify.h>
-#include <unistd.h>
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
@@ -16,55 +14,9 @@
 #include "placement/placement.h"
 #include "platform/registry.h"
 #include "support/testutil.h"
+#include "test_placement.h"
 
 namespace {
-
-const QString kUnit1 = QStringLiteral("SOFTWARE\\QEL\\ROBNA_E\\UNIT1");
-const QString kAboutman = QStringLiteral("SOFTWARE\\QEL\\ROBNA_E\\Aboutman");
-
-// A window that records every call made on it, in order.
-class FakeWindow : public TPlacementWindow {
-public:
-    FakeWindow(int top, int left, int width, int height)
-        : m_top(top), m_left(left), m_width(width), m_height(height) {}
-    int Top() const override { return Get("Top", m_top); }
-    void SetTop(int v) override { Set("SetTop", m_top, v); }
-    int Left() const override { return Get("Left", m_left); }
-    void SetLeft(int v) override { Set("SetLeft", m_left, v); }
-    int Width() const override { return Get("Width", m_width); }
-    void SetWidth(int v) override { Set("SetWidth", m_width, v); }
-    int Height() const override { return Get("Height", m_height); }
-    void SetHeight(int v) override { Set("SetHeight", m_height, v); }
-    TPosition Position() const override {
-        m_calls.push_back("Position");
-        return m_position;
-    }
-    void SetPosition(TPosition v) override {
-        m_calls.push_back(v == poDesigned ? "SetPosition poDesigned"
-                                          : "SetPosition poScreenCenter");
-        m_position = v;
-    }
-    const std::vector<std::string>& Calls() const { return m_calls; }
-    TPosition CurrentPosition() const { return m_position; }
-
-private:
-    int Get(const char* name, int v) const {
-        m_calls.push_back(name);
-        return v;
-    }
-    void Set(const char* name, int& field, int v) {
-        m_calls.push_back(std::string(name) + " " + std::to_string(v));
-        field = v;
-    }
-    int m_top, m_left, m_width, m_height;
-    TPosition m_position = poScreenCenter;
-    mutable std::vector<std::string> m_calls;
-};
-
-QByteArray Unit1Store(const char* values) {
-    return QByteArray("REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\QEL\\ROBNA_E\\UNIT1]\n") +
-           values + "\n";
-}
 
 struct RestoreCase {
     const char* name;
@@ -227,28 +179,6 @@ TEST(Placement, SaveIntoUnwritableStoreIsSilent) {
     EXPECT_EQ(fx.Entries(), QStringList{"plain"});
 }
 
-// A write that fails halfway: what was written before stays, and nothing
-// after it is written even where it would fit.
-TEST(Placement, SaveStopsAtFirstFailedWrite) {
-    StoreFixture fx;
-    const QByteArray before =
-        Unit1Store("\"Top\"=dword:00000001\n\"Width\"=dword:00000003\n\"Height\"=dword:00000004");
-    WriteAll(fx.Store(), before);
-    const int rc = RunWithFileSizeLimit(before.size(), [] {
-        FakeWindow w(10, 20, 30, 40);
-        try {
-            SaveWindowPlacement(w, kUnit1);
-        } catch (...) {
-            return 1;
-        }
-        return 0;
-    });
-    EXPECT_EQ(rc, 0);
-    EXPECT_EQ(ReadAll(fx.Store()), Unit1Store("\"Top\"=dword:0000000a\n\"Width\"=dword:00000003\n"
-                                              "\"Height\"=dword:00000004"));
-    EXPECT_EQ(fx.Entries(), (QStringList{"registry.reg", "registry.reg.lock"}));
-}
-
 QByteArray Utf16(const QByteArray& utf8) {
     QByteArray out("\xFF\xFE");
     for (const QChar c : QString::fromUtf8(utf8)) {
@@ -328,51 +258,6 @@ INSTANTIATE_TEST_SUITE_P(
                                kAboutmanKey + "\r\n\r\n"),
                          true}),
     [](const auto& info) { return std::string(info.param.name); });
-
-// Each restore reads the store once and each save replaces it once, however
-// many values they handle: the store may be a big file shared with others.
-TEST(Placement, OneReadPerRestoreOneRewritePerSave) {
-    StoreFixture fx;
-    FakeWindow first(1, 2, 3, 4);
-    SaveWindowPlacement(first, kAboutman);
-
-    const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-    ASSERT_GE(watch, 0);
-    ASSERT_GE(inotify_add_watch(watch, QFile::encodeName(fx.Dir()).constData(),
-                                IN_OPEN | IN_MOVED_TO | IN_CREATE),
-              0);
-    // How often the store was opened and how often a new one was moved in.
-    auto events = [&] {
-        std::pair<int, int> counts{0, 0};
-        alignas(inotify_event) char buf[4096];
-        for (;;) {
-            const ssize_t n = ::read(watch, buf, sizeof buf);
-            if (n <= 0) break;
-            for (char* p = buf; p < buf + n;) {
-                const auto* e = reinterpret_cast<const inotify_event*>(p);
-                if (e->len && QByteArray(e->name) == "registry.reg") {
-                    if (e->mask & IN_OPEN) ++counts.first;
-                    if (e->mask & IN_MOVED_TO) ++counts.second;
-                }
-                p += sizeof(inotify_event) + e->len;
-            }
-        }
-        return counts;
-    };
-
-    FakeWindow restored(0, 0, 0, 0);
-    RestoreWindowPlacement(restored, kAboutman);
-    EXPECT_EQ(restored.CurrentPosition(), poDesigned);
-    EXPECT_EQ(events(), std::make_pair(1, 0));
-
-    FakeWindow editor(5, 6, 7, 8);
-    SaveWindowPlacement(editor, kUnit1);
-    EXPECT_EQ(events(), std::make_pair(1, 1));
-    // Saving the same again leaves the file alone.
-    SaveWindowPlacement(editor, kUnit1);
-    EXPECT_EQ(events(), std::make_pair(1, 0));
-    ::close(watch);
-}
 
 QMargins FrameOf(const QWidget& w) {
     return w.windowHandle() ? w.windowHandle()->frameMargins() : QMargins();

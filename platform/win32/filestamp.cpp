@@ -25,7 +25,19 @@ std::optional<TFileStamp> RegularFileStamp(const QString& path) {
     if (name.empty() || !::GetFileAttributesExW(name.c_str(), GetFileExInfoStandard, &data) ||
         (data.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)))
         return std::nullopt;
-    return StampOf(data);
+    TFileStamp stamp = StampOf(data);
+    // The identity tells a file put in place of another of the same size and
+    // time. Reading attributes needs no share of a holder's, so the game's
+    // own open does not hide it.
+    const TWinHandle h(::CreateFileW(name.c_str(), FILE_READ_ATTRIBUTES,
+                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                     OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (h.Valid() && ::GetFileInformationByHandle(h.Get(), &info)) {
+        stamp.Device = qint64(info.dwVolumeSerialNumber);
+        stamp.Inode = qint64((std::uint64_t(info.nFileIndexHigh) << 32) | info.nFileIndexLow);
+    }
+    return stamp;
 }
 
 // Qt's handle here is no system handle; the file's name serves as well,

@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <cstdint>
 #include <functional>
 #include <ostream>
 
@@ -35,6 +36,26 @@ QByteArray ReadAll(const QString& path);
 void WriteAll(const QString& path, const QByteArray& bytes);
 // Bytes 0, 1, 2, ... (mod 251), so every position holds a telling value.
 QByteArray Pattern(qsizetype size);
+
+// A file's access and modification times, to the unit the system keeps.
+struct FileTimes {
+    std::int64_t AccessSec = 0, AccessNsec = 0;
+    std::int64_t ModifiedSec = 0, ModifiedNsec = 0;
+};
+// Reads them; fails the test when it cannot.
+FileTimes GetFileTimes(const QString& path);
+// Sets both; fails the test when it cannot.
+void SetFileTimes(const QString& path, const FileTimes& times);
+
+// A file name that a label would take for markup, as far as the system's
+// names allow it.
+QString MarkupLikeFileName();
+
+// Whether a name in a folder can be spelled so on this system's disks
+// (Windows' names hold none of <>:"/\|?* and end in no dot or blank).
+bool SystemHoldsFileName(const QString& name);
+// Whether names that differ in case only name the same file.
+bool FileNamesIgnoreCase();
 
 // The helpers that only one operating system has.
 #include "ostestutil.h"

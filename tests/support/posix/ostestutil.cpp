@@ -1,5 +1,7 @@
 #include "ostestutil.h"
 
+#include "testutil.h"
+
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -12,6 +14,7 @@
 #include <sys/mount.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -155,3 +158,24 @@ bool WithoutUnnamedFiles() {
     return ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
            ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
 }
+
+FileTimes GetFileTimes(const QString& path) {
+    struct stat st {};
+    EXPECT_EQ(::stat(QFile::encodeName(path).constData(), &st), 0) << path.toStdString();
+    return {st.st_atim.tv_sec, st.st_atim.tv_nsec, st.st_mtim.tv_sec, st.st_mtim.tv_nsec};
+}
+
+void SetFileTimes(const QString& path, const FileTimes& times) {
+    const struct timespec both[2] = {{times.AccessSec, times.AccessNsec},
+                                     {times.ModifiedSec, times.ModifiedNsec}};
+    EXPECT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), both, 0), 0)
+        << path.toStdString();
+}
+
+QString MarkupLikeFileName() { return QStringLiteral("<b>robna02.dat"); }
+
+bool SystemHoldsFileName(const QString& name) {
+    return !name.isEmpty() && !name.contains(u'/') && !name.contains(QChar(0));
+}
+
+bool FileNamesIgnoreCase() { return false; }

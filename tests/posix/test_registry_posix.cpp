@@ -1,0 +1,261 @@
+// The store cases that need POSIX means: file size limits, forked writers,
+// symbolic links, pipes and the user's configuration folder.
+
+#include <gtest/gtest.h>
+
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <csignal>
+#include <optional>
+#include <vector>
+
+#include "platform/registry.h"
+#include "support/testutil.h"
+#include "test_registry.h"
+
+namespace {
+
+// The rewrite is all or nothing: a store that cannot grow keeps its old
+// text and no half-written file is left beside it. The writes before the
+// one that does not fit are still stored, and closing says not all were.
+TEST(Store, RefusedRewriteKeepsOldStore) {
+    StoreFixture fx;
+    const QByteArray before = kUnit1WithValues;
+    WriteAll(fx.Store(), before);
+    const int rc = RunWithFileSizeLimit(before.size(), [] {
+        TRegistry reg;
+        reg.SetRootKey(HKEY_LOCAL_MACHINE);
+        if (!reg.OpenKey(kUnit1, false)) return 2;
+        try {
+            reg.WriteInteger("Top", 11);    // same length: fits
+            reg.WriteInteger("Extra", 1);   // grows past the limit
+            reg.WriteInteger("Left", 12);   // would fit, but comes after it
+        } catch (const ERegistryException&) {
+            return 3;
+        }
+        if (reg.ReadInteger("Extra") != 1) return 4;
+        return reg.CloseKey() ? 5 : 0;
+    });
+    EXPECT_EQ(rc, 0);
+    QByteArray expected = before;
+    expected.replace("dword:0000000a", "dword:0000000b");
+    EXPECT_EQ(ReadAll(fx.Store()), expected);
+    EXPECT_EQ(fx.Entries(), (QStringList{"registry.reg", "registry.reg.lock"}));
+}
+
+// Two programs writing at once: each re-reads the store under the lock, so
+// neither loses the other's values.
+TEST(Store, ConcurrentWritersLoseNothing) {
+    StoreFixture fx;
+    constexpr int kWriters = 4;
+    constexpr int kValues = 25;
+    std::vector<pid_t> children;
+    for (int w = 0; w < kWriters; ++w) {
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            int failures = 0;
+            for (int i = 0; i < kValues; ++i) {
+                TRegistry reg;
+                reg.SetRootKey(HKEY_LOCAL_MACHINE);
+                if (!reg.OpenKey(w % 2 ? kUnit1 : kAboutman, true)) {
+                    ++failures;
+                    continue;
+                }
+                try {
+                    reg.WriteInteger(QString("W%1V%2").arg(w).arg(i), w * 1000 + i);
+                } catch (const ERegistryException&) {
+                    ++failures;
+                }
+            }
+            ::_exit(failures ? 1 : 0);
+        }
+        ASSERT_GT(pid, 0);
+        children.push_back(pid);
+    }
+    for (pid_t pid : children) {
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    for (int w = 0; w < kWriters; ++w) {
+        TRegistry reg;
+        reg.SetRootKey(HKEY_LOCAL_MACHINE);
+        ASSERT_TRUE(reg.OpenKey(w % 2 ? kUnit1 : kAboutman, false));
+        for (int i = 0; i < kValues; ++i)
+            EXPECT_EQ(reg.ReadInteger(QString("W%1V%2").arg(w).arg(i)), w * 1000 + i);
+    }
+    // Each parent key was created once, not once per writer.
+    EXPECT_EQ(ReadAll(fx.Store()).count("[HKEY_LOCAL_MACHINE\\SOFTWARE\\QEL]"), 1);
+}
+
+// A link to the store stays a link, however many lead to it; the file at
+// the end of the chain is rewritten.
+TEST(Store, LinkedStoreStaysLinked) {
+    for (const int depth : {1, 2, 3}) {
+        SCOPED_TRACE(depth);
+        StoreFixture fx;
+        const QString target = fx.Dir() + "/real.reg";
+        WriteAll(target, kUnit1WithValues);
+        QStringList links;
+        QString next = target;
+        for (int i = depth; i > 0; --i) {
+            links.prepend(fx.Dir() + QString("/link%1.reg").arg(i));
+            ASSERT_TRUE(QFile::link(next, links.first()));
+            next = links.first();
+        }
+        fx.UseStore(links.first());
+        TRegistry reg;
+        reg.SetRootKey(HKEY_LOCAL_MACHINE);
+        ASSERT_TRUE(reg.OpenKey(kUnit1, false));
+        reg.WriteInteger("Top", 1);
+        EXPECT_TRUE(reg.CloseKey());
+        for (const QString& link : links) EXPECT_TRUE(QFileInfo(link).isSymLink()) << link.toStdString();
+        QByteArray expected = kUnit1WithValues;
+        expected.replace("dword:0000000a", "dword:00000001");
+        EXPECT_EQ(ReadAll(target), expected);
+        ASSERT_TRUE(reg.OpenKey(kUnit1, false));
+        EXPECT_EQ(reg.ReadInteger("Top"), 1);
+    }
+}
+
+// A link that leads nowhere, or round in a circle, is no store: nothing
+// opens, nothing is made, and the links stay as they are.
+TEST(Store, BrokenLinksAreNoStore) {
+    const struct {
+        const char* name;
+        std::vector<std::pair<const char*, const char*>> links;  // name -> target
+    } cases[] = {
+        {"Dangling", {{"registry.reg", "missing.reg"}}},
+        {"DanglingChain", {{"registry.reg", "link2"}, {"link2", "missing.reg"}}},
+        {"Circle", {{"registry.reg", "link2"}, {"link2", "registry.reg"}}},
+        {"OwnTarget", {{"registry.reg", "registry.reg"}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        StoreFixture fx;
+        for (const auto& [name, target] : c.links)
+            ASSERT_EQ(::symlink(target, QFile::encodeName(fx.Dir() + "/" + name).constData()), 0);
+        const QStringList before = fx.Entries();
+        TRegistry reg;
+        reg.SetRootKey(HKEY_LOCAL_MACHINE);
+        EXPECT_FALSE(reg.OpenKey(kUnit1, false));
+        EXPECT_FALSE(reg.OpenKey(kUnit1, true));
+        EXPECT_THROW(reg.WriteInteger("Top", 1), ERegistryException);
+        EXPECT_TRUE(reg.CloseKey());
+        EXPECT_EQ(fx.Entries(), before);
+        for (const auto& [name, target] : c.links)
+            EXPECT_EQ(QFileInfo(fx.Dir() + "/" + name).symLinkTarget(),
+                      QFileInfo(fx.Dir() + "/" + target).absoluteFilePath());
+    }
+}
+
+// A pipe at the store's name is no store either, and must not hold the
+// window up: opening one to read would wait for a writer for ever.
+TEST(Store, PipeAsStoreIgnoredAtOnce) {
+    StoreFixture fx;
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fx.Store()).constData(), 0666), 0);
+    const QStringList before = fx.Entries();
+    const int rc = RunInChild([] {
+        ::alarm(20);  // a hang ends the child instead of the test
+        TRegistry reg;
+        reg.SetRootKey(HKEY_LOCAL_MACHINE);
+        if (reg.OpenKey(kUnit1, false)) return 1;
+        if (reg.OpenKey(kUnit1, true)) return 2;
+        return 0;
+    });
+    EXPECT_EQ(rc, 0) << "-1: the child hung and was killed";
+    EXPECT_EQ(fx.Entries(), before);
+    struct stat st {};
+    ASSERT_EQ(::lstat(QFile::encodeName(fx.Store()).constData(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+}
+
+// A writer killed while writing the store leaves nothing that lasts or that
+// refuses a later save: no temporary at all where the file system has
+// unnamed files, else a named one that the next save removes, as it removes
+// the leftovers of earlier versions ("registry.reg.tmp-<pid>-<n>"), even one
+// with the very name that version would have picked next.
+class Leftovers : public ::testing::TestWithParam<bool> {};
+
+TEST_P(Leftovers, NeverRefuseASaveAndGo) {
+    const bool unnamed = GetParam();
+    StoreFixture fx;
+    // Larger than the killed writer may write.
+    QByteArray before = kUnit1WithValues;
+    while (before.size() < 20000) before += "; padding padding padding padding padding\n";
+    WriteAll(fx.Store(), before);
+    const auto save = [&](std::int32_t top) {
+        TRegistry reg;
+        reg.SetRootKey(HKEY_LOCAL_MACHINE);
+        if (!reg.OpenKey(kUnit1, false)) return 1;
+        reg.WriteInteger("Top", top);
+        return reg.CloseKey() ? 0 : 2;
+    };
+    const int killed = RunInChild([&] {
+        if (!unnamed && !WithoutUnnamedFiles()) return 99;
+        std::signal(SIGXFSZ, SIG_DFL);
+        struct rlimit rl {
+            8192, 8192
+        };
+        if (::setrlimit(RLIMIT_FSIZE, &rl) != 0) return 98;
+        return save(1);
+    });
+    ASSERT_EQ(killed, -1) << "the writer was to be killed";
+    EXPECT_EQ(ReadAll(fx.Store()), before);
+    QStringList left = fx.Entries();
+    left.removeAll("registry.reg");
+    left.removeAll("registry.reg.lock");
+    if (unnamed) {
+        EXPECT_TRUE(left.isEmpty()) << left.join(' ').toStdString();
+    } else {
+        ASSERT_EQ(left.size(), 1) << left.join(' ').toStdString();
+        EXPECT_TRUE(left[0].startsWith(".qelcopy.")) << left[0].toStdString();
+    }
+
+    const int saved = RunInChild([&] {
+        if (!unnamed && !WithoutUnnamedFiles()) return 99;
+        for (int n = 0; n < 32; ++n)
+            WriteAll(fx.Store() + QString(".tmp-%1-%2").arg(::getpid()).arg(n), "left over");
+        WriteAll(fx.Store() + ".tmp-1-0", "left over");
+        return save(2);
+    });
+    EXPECT_EQ(saved, 0);
+    EXPECT_EQ(fx.Entries(), (QStringList{"registry.reg", "registry.reg.lock"}));
+    QByteArray expected = before;
+    expected.replace("dword:0000000a", "dword:00000002");
+    EXPECT_EQ(ReadAll(fx.Store()), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Store, Leftovers, ::testing::Bool(), [](const auto& info) {
+    return info.param ? std::string("WithUnnamedFiles") : std::string("WithoutUnnamedFiles");
+});
+
+TEST(Store, LocationFromEnvironment) {
+    StoreFixture fx;
+    EXPECT_EQ(RegistryStorePath(), fx.Store());
+    qunsetenv("ROBNA_E_REGISTRY");
+    const QByteArray oldXdg = qgetenv("XDG_CONFIG_HOME");
+    const bool hadXdg = qEnvironmentVariableIsSet("XDG_CONFIG_HOME");
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(fx.Dir() + "/config"));
+    EXPECT_EQ(RegistryStorePath(), fx.Dir() + "/config/robna_e/registry.reg");
+    {
+        // The first save creates the folder too.
+        TRegistry reg;
+        reg.SetRootKey(HKEY_LOCAL_MACHINE);
+        EXPECT_TRUE(reg.OpenKey(kUnit1, true));
+        EXPECT_NO_THROW(reg.WriteInteger("Top", 1));
+    }
+    EXPECT_TRUE(QFileInfo::exists(fx.Dir() + "/config/robna_e/registry.reg"));
+    if (hadXdg)
+        qputenv("XDG_CONFIG_HOME", oldXdg);
+    else
+        qunsetenv("XDG_CONFIG_HOME");
+}
+
+}  // namespace
