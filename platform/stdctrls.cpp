@@ -4,7 +4,6 @@
 #include <QFocusEvent>
 #include <QStyle>
 #include <QStyleOptionFrame>
-#include <QTextLayout>
 
 #include "platform/accessible.h"
 
@@ -50,14 +49,8 @@ bool TEdit::TextFits() const {
     const QRect contents = style()
                                ->subElementRect(QStyle::SE_LineEditContents, &option, this)
                                .marginsRemoved(textMargins());
-    // The text as the edit lays it out, to the pixel the edit rounds it to,
-    // and one pixel for the cursor after it: whole advances can add up to
-    // a pixel more than the laid-out line where the font's are fractional.
-    QTextLayout layout(text(), font());
-    layout.beginLayout();
-    const QTextLine line = layout.createLine();
-    layout.endLayout();
-    return qRound(line.naturalTextWidth()) + 1 <= contents.width() - 2 * kLineEditMargin;
+    // The text and one pixel for the cursor after it.
+    return fontMetrics().horizontalAdvance(text()) + 1 <= contents.width() - 2 * kLineEditMargin;
 }
 
 void TEdit::UpdateToolTip() { setToolTip(TextFits() ? QString() : text()); }
