@@ -11,7 +11,6 @@
 #include <QStyleFactory>
 #include <QStyleOptionFrame>
 #include <QStyleOptionSlider>
-#include <QStyleOptionTab>
 #include <QTabBar>
 #include <QTemporaryDir>
 #include <QTest>
@@ -803,18 +802,7 @@ TEST_P(OnDesktop, TheFixedLayoutHolds) {
     ASSERT_EQ(f.TabControl1->width(), 233);
     EXPECT_TRUE(f.TabControl1->rect().contains(bar->geometry()));
     for (QToolButton* arrow : bar->findChildren<QToolButton*>()) EXPECT_FALSE(arrow->isVisible());
-    for (int i = 0; i < bar->count(); ++i) {
-        const QRect tab = bar->tabRect(i);
-        EXPECT_TRUE(bar->rect().contains(tab)) << i;
-        EXPECT_EQ(tab.top(), bar->tabRect(0).top()) << i;
-        QStyleOptionTab option;
-        option.initFrom(bar);
-        option.rect = tab;
-        option.text = bar->tabText(i);
-        option.shape = bar->shape();
-        const QRect caption = bar->style()->subElementRect(QStyle::SE_TabBarTabText, &option, bar);
-        EXPECT_LE(bar->fontMetrics().horizontalAdvance(bar->tabText(i)), caption.width()) << i;
-    }
+    ExpectTabCaptionsWhole(bar);
 
     // Every edit shows a seven-digit figure whole: as wide as a roomy edit shows it.
     TEdit roomy;

@@ -13,7 +13,6 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QStyle>
-#include <QStyleOptionTab>
 #include <QTabBar>
 
 #include "components/qelbkup.h"
@@ -347,17 +346,7 @@ TEST(Win32Layout, CaptionsLabelsAndButtonsAreWhole) {
     QTabBar* bar = form.TabControl1->TabBar();
     ASSERT_EQ(form.TabControl1->width(), 233);
     ASSERT_EQ(bar->count(), 4);
-    for (int i = 0; i < bar->count(); ++i) {
-        const QRect tab = bar->tabRect(i);
-        EXPECT_TRUE(bar->rect().contains(tab)) << i;
-        QStyleOptionTab option;
-        option.initFrom(bar);
-        option.rect = tab;
-        option.text = bar->tabText(i);
-        option.shape = bar->shape();
-        const QRect caption = bar->style()->subElementRect(QStyle::SE_TabBarTabText, &option, bar);
-        EXPECT_LE(bar->fontMetrics().horizontalAdvance(bar->tabText(i)), caption.width()) << i;
-    }
+    ExpectTabCaptionsWhole(bar);
     for (const QLabel* label : form.findChildren<QLabel*>()) {
         if (label->text().isEmpty() || label->objectName().startsWith(u"StatusPanel")) continue;
         EXPECT_LE(label->fontMetrics().horizontalAdvance(label->text()),
