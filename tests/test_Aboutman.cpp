@@ -287,19 +287,10 @@ TEST_F(AboutDrawing, TheViewShowsItsBitmap) {
 // scale 2.
 TEST(AboutAtScale2, CreditsAreSharpAndPlacedInLayoutPixels) {
     if (qgetenv("QT_SCALE_FACTOR") != "2") {
-        QProcess child;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("QT_SCALE_FACTOR"), QStringLiteral("2"));
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        child.setProcessEnvironment(env);
-        child.setProcessChannelMode(QProcess::MergedChannels);
-        child.start(QCoreApplication::applicationFilePath(),
-                    {QStringLiteral("--gtest_filter=AboutAtScale2.*")});
-        ASSERT_TRUE(child.waitForFinished(60000));
-        const QByteArray output = child.readAll();
-        EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
-        EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
-        EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.toStdString();
+        EXPECT_TRUE(ChildPassed(RunThisProgramAgain(QStringLiteral("AboutAtScale2.*"), env)));
         return;
     }
     ASSERT_EQ(qApp->devicePixelRatio(), 2.0);

@@ -290,24 +290,13 @@ TEST_P(OpenDialogLocale, SpeaksOnlyJapanese) {
         CheckOpenDialogIsJapanese();
         return;
     }
-    QProcess child;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     for (const char* name : {"LC_ALL", "LC_TIME", "LC_MESSAGES", "LANGUAGE"}) env.remove(name);
     env.insert(QStringLiteral("LANG"), QString::fromLatin1(GetParam()));
     env.insert(QString::fromLatin1(kChildLocale), QStringLiteral("1"));
-    child.setProcessEnvironment(env);
-    child.setProcessChannelMode(QProcess::MergedChannels);
-    child.start(
-        QCoreApplication::applicationFilePath(),
-        {QStringLiteral("--gtest_filter=") +
-         QString::fromUtf8(
-             ::testing::UnitTest::GetInstance()->current_test_info()->test_suite_name()) +
-         u'.' +
-         QString::fromUtf8(::testing::UnitTest::GetInstance()->current_test_info()->name())});
-    ASSERT_TRUE(child.waitForFinished(60000));
-    const QByteArray output = child.readAll();
-    EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
-    EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.toStdString();
+    const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    EXPECT_TRUE(ChildPassed(RunThisProgramAgain(
+        QString::fromUtf8(test->test_suite_name()) + u'.' + QString::fromUtf8(test->name()), env)));
 }
 
 INSTANTIATE_TEST_SUITE_P(Lang, OpenDialogLocale, ::testing::Values("C", "en_US.UTF-8"),

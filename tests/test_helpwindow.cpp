@@ -35,17 +35,11 @@ bool Inked(const QImage& image, int x, int y) { return qGray(image.pixel(x, y)) 
 
 // Runs this test program again with one more variable in its environment,
 // for the cases that need Qt to start under it.
-int RunChild(const char* filter, const QByteArray& name, const QByteArray& value) {
-    QProcess child;
+ChildRun RunChild(const char* filter, const QByteArray& name, const QByteArray& value) {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QString::fromLatin1(name), QString::fromLatin1(value));
     env.insert(QStringLiteral("ROBNA_E_TEST_CHILD"), QStringLiteral("1"));
-    child.setProcessEnvironment(env);
-    child.setProcessChannelMode(QProcess::ForwardedChannels);
-    child.start(QCoreApplication::applicationFilePath(),
-                {QStringLiteral("--gtest_filter=") + QString::fromLatin1(filter)});
-    if (!child.waitForFinished(60000)) return -1;
-    return child.exitStatus() == QProcess::NormalExit ? child.exitCode() : -1;
+    return RunThisProgramAgain(QString::fromLatin1(filter), env);
 }
 
 }  // namespace
@@ -116,7 +110,7 @@ TEST(HelpWindow, KeepsUnderscoresAndMarginsAtEveryScale) {
         {"QT_SCALE_FACTOR", "1"},    {"QT_SCALE_FACTOR", "1.25"}, {"QT_SCALE_FACTOR", "1.5"},
         {"QT_FONT_DPI", "120"},      {"QT_FONT_DPI", "144"},      {"QT_SCALE_FACTOR", "2"}};
     for (const auto& [name, value] : scales) {
-        EXPECT_EQ(RunChild("HelpWindowAtScale.*", name, value), 0)
+        EXPECT_TRUE(ChildPassed(RunChild("HelpWindowAtScale.*", name, value)))
             << name.constData() << "=" << value.constData();
     }
 }

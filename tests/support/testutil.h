@@ -1,5 +1,7 @@
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -64,3 +66,23 @@ bool FileNamesIgnoreCase();
 
 // The helpers that only one operating system has.
 #include "ostestutil.h"
+
+// How a run of this test program in a child process went.
+struct ChildRun {
+    bool Finished = false;  // it ran to its end, crashed or not, in time
+    bool Crashed = false;
+    int ExitCode = -1;
+    QByteArray Output;  // what it printed, both streams together
+    QString Problem;    // why it did not finish, for the failure message
+};
+class QProcessEnvironment;
+// Runs this test program again on the tests that FILTER selects, with the
+// environment ENV, and waits up to TIMEOUTMS for it. The child's output
+// goes through a file rather than pipes, and a start that the system
+// refused is tried twice more, so that what the test sees is the child's
+// own result.
+ChildRun RunThisProgramAgain(const QString& filter, const QProcessEnvironment& env,
+                             int timeoutMs = 60000);
+// The same child's result as a gtest verdict: it finished with code 0 and
+// passed at least one test.
+::testing::AssertionResult ChildPassed(const ChildRun& run);
