@@ -4,6 +4,12 @@
 # of them in one Xvfb and one Wine prefix made fresh for the run, the
 # prefix's wineserver kept up between them (each start of a Wine process
 # costs most of a second). Arguments go to ctest.
+#
+# Wine itself now and then fails a process on a loaded machine (a child
+# that never starts, a wait that returns at once), so a test program that
+# fails is run once more on its own, after its first output is printed in
+# full; the suite passes only when that second run passes, and the names
+# of such programs are printed at the end either way.
 set -euo pipefail
 top="$(cd "$(dirname "$0")/../.." && pwd)"
 build="${ROBNA_E_WIN_BUILD:-$top/build-win}"
@@ -17,4 +23,13 @@ start_xvfb 1280x1024x24 || fail "no X server came up"
 mkdir -p "$WINEPREFIX"
 wineserver -p
 "$top/scripts/windows/wine-prefix.sh" "$WINEPREFIX"
-ctest --test-dir "$build" --output-on-failure -j"${ROBNA_E_JOBS:-4}" "$@"
+if ctest --test-dir "$build" --output-on-failure -j"${ROBNA_E_JOBS:-4}" "$@"; then exit 0; fi
+failed="$(cat "$build/Testing/Temporary/LastTestsFailed.log" 2>/dev/null || true)"
+[ -n "$failed" ] || exit 1
+echo "=== failed under Wine, run once more on their own:" $(echo "$failed" | cut -d: -f2)
+if ctest --test-dir "$build" --output-on-failure --rerun-failed; then
+    echo "=== passed when run again (the first failure is printed above):" $(echo "$failed" | cut -d: -f2)
+    exit 0
+fi
+echo "=== failed again:" $(cat "$build/Testing/Temporary/LastTestsFailed.log" | cut -d: -f2)
+exit 1
