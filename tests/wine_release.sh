@@ -25,6 +25,8 @@ more_cleanup() {
 }
 unset QT_QPA_PLATFORM WAYLAND_DISPLAY WINEPATH ROBNA_E_REGISTRY
 export WINEDEBUG=-all LANG=ja_JP.UTF-8
+# A first start in a fresh prefix on a cold two-core machine is slow.
+export E2E_WAIT="${E2E_WAIT:-90}"
 unset LC_ALL
 
 start_xvfb 1280x1024x24 || fail "Xvfb did not start"
@@ -69,7 +71,7 @@ sleep 1
 second=$!
 box="$(wait_window 'robna_e')" || fail "the second start showed no message"
 keys "$box" Return
-for _ in $(seq 100); do kill -0 "$second" 2>/dev/null || break; sleep 0.1; done
+for _ in $(seq "$(e2e_tries)"); do kill -0 "$second" 2>/dev/null || break; sleep 0.1; done
 kill -0 "$second" 2>/dev/null && fail "the refused start did not end"
 
 # Open the sample through the native dialog by typing its path.

@@ -21,6 +21,10 @@ e2e_cleanup() {
     rm -rf "$work"
 }
 declare -F fail >/dev/null || fail() { echo "FAIL: $*" >&2; exit 1; }
+# How long, in seconds, a wait for a window, its end or the program's end
+# lasts before it fails: a first start on a cold machine can take many
+# seconds, and only a failure ever waits this long. E2E_WAIT sets it.
+e2e_tries() { echo $(( ${E2E_WAIT:-30} * 10 )); }
 
 # program_files_in_work: the program keeps its placement store and its
 # instance lock in the work folder, never in the user's own.
@@ -76,7 +80,7 @@ start_xvfb() {
 # sets app_rc to its exit code and clears app_pid. Returns non-zero, the
 # program left running, when it does not end.
 wait_app_end() {
-    for _ in $(seq 100); do
+    for _ in $(seq "$(e2e_tries)"); do
         kill -0 "$app_pid" 2>/dev/null || break
         sleep 0.1
     done
@@ -107,7 +111,7 @@ start_openbox() {
 # Waits for a visible window whose title is exactly $1; prints its id.
 wait_window() {
     local id=""
-    for _ in $(seq 100); do
+    for _ in $(seq "$(e2e_tries)"); do
         id="$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | tail -n 1 || true)"
         [ -n "$id" ] && { echo "$id"; return 0; }
         sleep 0.1
@@ -116,7 +120,7 @@ wait_window() {
 }
 # Waits until no visible window has the title $1.
 wait_gone() {
-    for _ in $(seq 100); do
+    for _ in $(seq "$(e2e_tries)"); do
         xdotool search --onlyvisible --name "^$1\$" >/dev/null 2>&1 || return 0
         sleep 0.1
     done
