@@ -30,6 +30,13 @@ bool HasDisplay(int argc, char** argv) {
     return !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") || DesktopAvailable();
 }
 
+// The platform plugins that the program's own Qt has.
+#ifdef _WIN32
+#define kPlatformExamples "windows"
+#else
+#define kPlatformExamples "offscreen, xcb, wayland"
+#endif
+
 // --help and --version answer and end the program before any window, or
 // display, is needed. Every other argument is left to Qt, or to SaveToOpen.
 bool AnsweredOnTheCommandLine(int argc, char** argv) {
@@ -49,7 +56,7 @@ bool AnsweredOnTheCommandLine(int argc, char** argv) {
                 "\n"
                 "  --help       show this text and exit\n"
                 "  --version    show the version and exit\n"
-                "  -platform P  use Qt's platform plugin P (e.g. offscreen, xcb, wayland)\n"
+                "  -platform P  use Qt's platform plugin P (e.g. " kPlatformExamples ")\n"
                 "\n"
                 "%s",
                 PlacementStoreHint());

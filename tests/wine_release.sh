@@ -61,6 +61,15 @@ save="$WINEPREFIX/drive_c/saves/robna01.dat"
 cp "$src/examples/robna01.dat" "$save"
 cp "$save" "$work/original.dat"
 
+# --help answers on the console and names only platform plugins it ships.
+usage="$(cd "$work" && wine "$exe" --help | tr -d '\r')" || fail "--help failed"
+grep -q '^Usage: robna_e' <<<"$usage" || fail "--help printed: $usage"
+plugins="$(sed -n 's/.*platform plugin P (e\.g\. \(.*\))$/\1/p' <<<"$usage" | tr -d ' ' | tr ',' ' ')"
+[ -n "$plugins" ] || fail "--help names no platform plugin: $usage"
+for p in $plugins; do
+    [ -f "$app_dir/platforms/q$p.dll" ] || fail "--help names the platform plugin $p, which the zip does not hold"
+done
+
 (cd "$work" && exec wine "$exe") &
 app_pid=$!
 win="$(wait_window 'ろびなＰＡＬＳ')" || fail "the editor window did not appear"
