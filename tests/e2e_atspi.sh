@@ -43,12 +43,7 @@ app_pid=$!
 win="$(wait_window 'ろびなＰＡＬＳ')" || fail "the editor window did not appear"
 sleep 0.5
 keys "$win" ctrl+o
-dlg="$(wait_window 'ファイルを開く')" || fail "the open dialog did not appear"
-sleep 0.3
-typetext "$dlg" "$work/robna01.dat"
-keys "$dlg" Return
-wait_gone 'ファイルを開く' || fail "the open dialog did not close"
-sleep 0.5
+open_in_dialog "$work/robna01.dat"
 
 # Every check runs; each one that fails says why.
 failed=()

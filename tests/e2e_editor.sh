@@ -38,12 +38,7 @@ wait "$second" || fail "the refused start did not end with 0"
 
 # Open the sample through the real dialog by typing its path.
 click "$win" 332 28
-dlg="$(wait_window 'ファイルを開く')" || fail "the open dialog did not appear"
-sleep 0.3
-typetext "$dlg" "$save"
-keys "$dlg" Return
-wait_gone 'ファイルを開く' || fail "the open dialog did not close"
-sleep 0.5
+open_in_dialog "$save"
 
 # Money on hand by typing, then the deposit with its scroll bar (Page Down).
 click "$win" 180 83

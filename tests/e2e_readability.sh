@@ -41,16 +41,11 @@ measure() {
     local name="$1" dark="$2"; shift 2
     env "$@" &
     app_pid=$!
-    local win dlg
+    local win
     win="$(wait_window 'ろびなＰＡＬＳ')" || fail "$name: the editor window did not appear"
     sleep 0.5
     keys "$win" ctrl+o
-    dlg="$(wait_window 'ファイルを開く')" || fail "$name: the open dialog did not appear"
-    sleep 0.3
-    typetext "$dlg" "$work/robna01.dat"
-    keys "$dlg" Return
-    wait_gone 'ファイルを開く' || fail "$name: the open dialog did not close"
-    sleep 0.5
+    open_in_dialog "$work/robna01.dat" "$name"
     # The window active, the focus in the first figure, the pointer away
     # from every control, so that only the focus differs between the shots.
     click "$win" 180 83

@@ -70,13 +70,7 @@ start_and_edit() {
     win="$(wait_window 'ろびなＰＡＬＳ')" || fail "the editor window did not appear"
     sleep 0.5
     click "$win" 332 28
-    local dlg
-    dlg="$(wait_window 'ファイルを開く')" || fail "the open dialog did not appear"
-    sleep 0.3
-    typetext "$dlg" "$1"
-    keys "$dlg" Return
-    wait_gone 'ファイルを開く' || fail "the open dialog did not close"
-    sleep 0.5
+    open_in_dialog "$1"
     click "$win" 180 83
     keys "$win" ctrl+a
     typetext "$win" "$2"

@@ -95,12 +95,7 @@ app_pid=$!
 win="$(wait_window 'ろびなＰＡＬＳ')" || fail "the editor window did not appear"
 sleep 0.5
 keys "$win" ctrl+o
-dlg="$(wait_window 'ファイルを開く')" || fail "the open dialog did not appear"
-sleep 0.3
-typetext "$dlg" "robna01.dat"
-keys "$dlg" Return
-wait_gone 'ファイルを開く' || fail "the open dialog did not close"
-sleep 0.3
+open_in_dialog "robna01.dat"
 keys "$win" ctrl+s
 msg="$(wait_window 'robna_e')" || fail "no message after the write"
 keys "$msg" Return

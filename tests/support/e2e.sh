@@ -142,6 +142,18 @@ typetext() {  # window text
     sleep 0.2
 }
 # Puts a little-endian value of $4 bytes at offset $2 of file $1.
+# With the program's open dialog on its way: waits for it, types PATH into
+# it, presses Return and waits until it has closed. WHAT, when given,
+# starts each failure message.
+open_in_dialog() {  # path [what]
+    local what="${2:+$2: }" dlg
+    dlg="$(wait_window 'ファイルを開く')" || fail "${what}the open dialog did not appear"
+    sleep 0.3
+    typetext "$dlg" "$1"
+    keys "$dlg" Return
+    wait_gone 'ファイルを開く' || fail "${what}the open dialog did not close"
+    sleep 0.5
+}
 put_le() {
     local file="$1" off="$2" val="$3" width="$4" hex="" i
     for ((i = 0; i < width; i++)); do hex+=$(printf '\\x%02x' $(((val >> (8 * i)) & 255))); done
