@@ -86,7 +86,8 @@ TEST_F(EditorTest, FailedOpenKeepsNamingTheShownFile) {
     Open(m_save);
     const QString missing = m_dir.filePath("robna02.dat");
     Open(missing);
-    EXPECT_EQ(TestUi().Texts(), QStringList({QStringLiteral("ﾌｧｲﾙ %1 は開けません").arg(missing)}));
+    EXPECT_EQ(TestUi().Texts(),
+              QStringList({QStringLiteral("ﾌｧｲﾙ %1 は開けません").arg(Native(missing))}));
     EXPECT_EQ(StatusText(), Native(m_save));
     EXPECT_EQ(m_form->QelFileDump1->FileName(), m_save);
 
@@ -544,7 +545,7 @@ TEST_F(EditorTest, FailedSaveShowsItsTextAndKeepsTheImage) {
     TestUi().Answers.push_back(IDYES);
     m_form->Button3->click();
     EXPECT_EQ(TestUi().Texts(),
-              QStringList({kNoBackUp, QStringLiteral("ﾌｧｲﾙ %1 を作成できません").arg(m_save)}));
+              QStringList({kNoBackUp, QStringLiteral("ﾌｧｲﾙ %1 を作成できません").arg(Native(m_save))}));
     ASSERT_TRUE(QDir().rmdir(m_save));
     TestUi().Clear();
     TestUi().Answers.push_back(IDYES);
@@ -627,7 +628,7 @@ TEST_F(EditorTest, HelpOpensTheHelpFileBesideTheProgram) {
 
     form.Button4->click();
     EXPECT_EQ(TestUi().Texts(),
-              QStringList({QStringLiteral("ヘルプファイル %1 が見つかりません。").arg(help)}));
+              QStringList({QStringLiteral("ヘルプファイル %1 が見つかりません。").arg(Native(help))}));
     EXPECT_TRUE(TestUi().HelpCalls.empty());
 
     WriteAll(help, "help");
@@ -1192,7 +1193,8 @@ TEST_F(EditorTest, ADroppedFileOpensAsIfChosenInTheDialog) {
     const QString missing = m_dir.filePath("robna02.dat");
     std::unique_ptr<QMimeData> gone(Files({QUrl::fromLocalFile(missing)}));
     ASSERT_TRUE(DragAndDrop(&f, gone.get()));
-    EXPECT_EQ(TestUi().Texts(), QStringList({QStringLiteral("ﾌｧｲﾙ %1 は開けません").arg(missing)}));
+    EXPECT_EQ(TestUi().Texts(),
+              QStringList({QStringLiteral("ﾌｧｲﾙ %1 は開けません").arg(Native(missing))}));
     EXPECT_EQ(StatusText(), Native(m_save));
     EXPECT_EQ(f.QelFileDump1->FileName(), m_save);
 
