@@ -2,6 +2,7 @@
 
 #include "platform/filestamp.h"
 #include "platform/safewrite.h"
+#include "platform/sysutils.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -72,7 +73,7 @@ bool TQelFileDump::LoadFile() {
     // would read for ever.
     QFile file;
     if (!OpenRegularFileForReading(m_fileName, file)) {
-        m_errMsg = kOpenFailed.arg(m_fileName);
+        m_errMsg = FileMessage(kOpenFailed, m_fileName);
         return false;
     }
     const qint64 size = file.size();
@@ -118,7 +119,7 @@ TQelFileDump::TSaveResult TQelFileDump::Save(const TDiskFile* expected) {
         case TWriteFault::TargetIsSpecial:
         case TWriteFault::TargetReadOnly:
         case TWriteFault::NoTemporary:
-            m_errMsg = kCreateFailed.arg(m_fileName);
+            m_errMsg = FileMessage(kCreateFailed, m_fileName);
             return TSaveResult::Failed;
         case TWriteFault::NoRoom:
         case TWriteFault::WriteFailed:

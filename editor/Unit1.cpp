@@ -103,6 +103,11 @@ TForm1::TForm1(QWidget* parent)
         // A screen reader names each control after the label beside it.
         labels[i]->setBuddy(m_edits[i]);
         if (!f.Changeable) m_edits[i]->setAccessibleDescription(kReferenceOnly);
+        if (f.Changeable) {
+            // An input method asked for a number starts out of kana; what
+            // it still types full-width the check takes as plain digits.
+            m_edits[i]->setInputMethodHints(Qt::ImhDigitsOnly | Qt::ImhPreferNumbers);
+        }
         if (f.ScrollBar == 0) continue;
         TVqScrollBar* bar = m_bars[f.ScrollBar - 1];
         bar->setAccessibleName(label);
@@ -132,6 +137,13 @@ TForm1::TForm1(QWidget* parent)
     Bind(VqScrollBar5, &TVqScrollBar::OnChange, this, &TForm1::VqScrollBar5Change);
 
     for (const TKeyBinding& key : KeyBindings()) {
+        // A button names its key where the pointer rests on it; the first
+        // key of a button is the one it names.
+        if (key.Button && (this->*key.Button)->toolTip().isEmpty()) {
+            QPushButton* button = this->*key.Button;
+            button->setToolTip(QStringLiteral("%1 (%2)").arg(
+                button->text(), QKeySequence(key.Key).toString(QKeySequence::NativeText)));
+        }
         connect(new QShortcut(QKeySequence(key.Key), this), &QShortcut::activated, this,
                 [this, key] {
                     if (key.Button)
@@ -164,9 +176,9 @@ void TForm1::FormCreate(TObject*) {
     Panel1->hide();
     Button2->setEnabled(false);
     Button3->setEnabled(false);
-    Edit3->setEnabled(false);
-    Edit5->setEnabled(false);
-    Edit8->setEnabled(false);
+    for (int i = 0; i < kFigureCount; ++i) {
+        if (!kFigures[i].Changeable) m_edits[i]->setEnabled(false);
+    }
     TabControl1->SetTabIndex(0);
     m_currentPlayer = 0;
 }
@@ -244,7 +256,9 @@ void TForm1::UpdateNoteColors() {
     paint(Label9, kCautionColor);
     for (QLabel* label : {Label10, Label11, Label12}) paint(label, kNoteColor);
     // The figures shown for reference only stay disabled but must be read.
-    for (TEdit* edit : {Edit3, Edit5, Edit8}) edit->setPalette(ReadableDisabledText(window));
+    for (int i = 0; i < kFigureCount; ++i) {
+        if (!kFigures[i].Changeable) m_edits[i]->setPalette(ReadableDisabledText(window));
+    }
 }
 
 void TForm1::changeEvent(QEvent* event) {
@@ -279,12 +293,7 @@ void TForm1::ShowPlayer(int index) {
     for (int i = 0; i < kFigureCount; ++i) m_edits[i]->SetText(texts[i]);
     // The bars follow the figures as far as their range goes; the edits keep
     // showing what the file holds.
-    m_showing = true;
-    for (int i = 0; i < kFigureCount; ++i) {
-        if (kFigures[i].ScrollBar != 0)
-            m_bars[kFigures[i].ScrollBar - 1]->SetPosition((*values)[i]);
-    }
-    m_showing = false;
+    for (int i = 0; i < kFigureCount; ++i) MoveBarTo(i, (*values)[i]);
 }
 
 void TForm1::StorePlayer(int index) {
@@ -334,6 +343,10 @@ void TForm1::OpenSave(const QString& name) {
 void TForm1::Button2Click(TObject*) { ShowPlayer(m_currentPlayer); }
 
 void TForm1::Button3Click(TObject*) {
+    // A figure that would not be written is reported before anything is
+    // asked, backed up or written: a backup made now would replace the one
+    // of the last write with the save that this write would not change.
+    if (!CheckShownFigures()) return;
     // The game may have saved meanwhile; the image would put older data over
     // it. The file as seen here is the one the write may replace, up to the
     // last moment.
@@ -384,22 +397,54 @@ void TForm1::Button6Click(TObject*) {
         close();
 }
 
-void TForm1::CheckEdit(TObject* Sender, const TFigure& figure) {
-    auto* edit = qobject_cast<TEdit*>(Sender);
-    if (!edit) return;
+int TForm1::FigureOf(const QObject* edit) const {
+    for (int i = 0; i < kFigureCount; ++i) {
+        if (m_edits[i] == edit) return i;
+    }
+    return -1;
+}
+
+void TForm1::CheckEdit(TObject* Sender) {
+    const int i = FigureOf(Sender);
+    if (i >= 0 && kFigures[i].Changeable) CheckFigure(i, true);
+}
+
+bool TForm1::CheckFigure(int i, bool leaving) {
+    TEdit* edit = m_edits[i];
+    const TFigure& figure = kFigures[i];
+    const QString plain = PlainFigureText(edit->text());
+    if (plain != edit->text()) edit->SetText(plain);
     std::int32_t value = 0;
     try {
-        value = StrToInt(edit->text());
+        value = FigureValue(plain);
     } catch (const Exception&) {
-        ExitRefused(edit);
+        if (leaving) ExitRefused(edit);
         throw;
     }
-    if (value < 0 || value > figure.Limit) {
-        ExitRefused(edit);
+    if (!InRange(figure, value)) {
+        if (leaving) ExitRefused(edit);
         Application().MessageBox(RangeMessage(figure), QStringLiteral("入力確認"),
                                  MB_OK | MB_ICONINFORMATION);
         edit->SetText(QStringLiteral("0"));
+        return false;
     }
+    // The bar steps on from the typed figure, not from where it stood.
+    MoveBarTo(i, value);
+    return true;
+}
+
+bool TForm1::CheckShownFigures() {
+    for (int i = 0; i < kFigureCount; ++i) {
+        // A figure typed and not yet checked (a press that did not take the
+        // focus from its edit) is checked as leaving the edit checks it; one
+        // the window set, as read from the file among them, must be a number.
+        if (kFigures[i].Changeable && m_edits[i]->isModified()) {
+            if (!CheckFigure(i, false)) return false;
+        } else {
+            static_cast<void>(FigureValue(m_edits[i]->text()));
+        }
+    }
+    return true;
 }
 
 void TForm1::ExitRefused(const TEdit* edit) {
@@ -412,12 +457,21 @@ void TForm1::ExitRefused(const TEdit* edit) {
         m_pressRefused = true;
 }
 
-void TForm1::Edit1Exit(TObject* Sender) { CheckEdit(Sender, kFigures[0]); }
-void TForm1::Edit4Exit(TObject* Sender) { CheckEdit(Sender, kFigures[3]); }
-void TForm1::Edit7Exit(TObject* Sender) { CheckEdit(Sender, kFigures[6]); }
+// The form binds these to the edits; each checks the edit it is called for
+// against that edit's own row.
+void TForm1::Edit1Exit(TObject* Sender) { CheckEdit(Sender); }
+void TForm1::Edit4Exit(TObject* Sender) { CheckEdit(Sender); }
+void TForm1::Edit7Exit(TObject* Sender) { CheckEdit(Sender); }
+
+void TForm1::MoveBarTo(int figure, std::int32_t value) {
+    if (kFigures[figure].ScrollBar == 0) return;
+    m_movingBars = true;
+    m_bars[kFigures[figure].ScrollBar - 1]->SetPosition(value);
+    m_movingBars = false;
+}
 
 void TForm1::ScrollBarChanged(int bar) {
-    if (m_showing) return;
+    if (m_movingBars) return;
     for (int i = 0; i < kFigureCount; ++i) {
         if (kFigures[i].ScrollBar == bar)
             m_edits[i]->SetText(IntToStr(m_bars[bar - 1]->Position()));

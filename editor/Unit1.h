@@ -90,8 +90,22 @@ private:
     // The note panel's and the reference figures' colours, readable on the
     // window's palette.
     void UpdateNoteColors();
-    // The range check of an edit being left, against its figure's limit.
-    void CheckEdit(TObject* Sender, const TFigure& figure);
+    // The row of the figure table that an edit shows, or -1.
+    int FigureOf(const QObject* edit) const;
+    // The check of an edit being left, against its own row.
+    void CheckEdit(TObject* Sender);
+    // Checks figure i's edit against its row: its full-width digits and
+    // signs made plain, a text that is not a number goes on as
+    // EConvertError; a number out of range gets the range message and the
+    // edit 0 (false); one that passes moves the bar to it. `leaving` when
+    // the focus is leaving the edit.
+    bool CheckFigure(int i, bool leaving);
+    // Every shown figure checked before a write: false, or EConvertError,
+    // when one would not be written.
+    bool CheckShownFigures();
+    // Moves figure's scroll bar, if it has one, to value (within its range),
+    // leaving the edit's text as it is.
+    void MoveBarTo(int figure, std::int32_t value);
     // The check of an edit being left refused its text.
     void ExitRefused(const TEdit* edit);
     // The backup copy before a write; false when it failed and the user
@@ -108,8 +122,9 @@ private:
     // The folder of the last save opened, kept with the placement.
     TPlacementText m_lastFolder{QStringLiteral("LastFolder"), {}};
     int m_currentPlayer = 0;
-    // While ShowPlayer moves the scroll bars, they leave the edits alone.
-    bool m_showing = false;
+    // While the window moves a scroll bar to its figure, the bar leaves the
+    // edit's text alone.
+    bool m_movingBars = false;
     // A click or key was taking the focus to the write button when the edit
     // being left refused its text: that press does nothing.
     bool m_pressRefused = false;

@@ -47,13 +47,33 @@ TFigureTexts FigureTexts(const TFigureValues& values) {
     return texts;
 }
 
+QString PlainFigureText(const QString& text) {
+    QString plain = text;
+    for (QChar& c : plain) {
+        const char16_t u = c.unicode();
+        if (u >= u'０' && u <= u'９')
+            c = QChar(u'0' + (u - u'０'));
+        else if (u == u'－')
+            c = u'-';
+        else if (u == u'＋')
+            c = u'+';
+    }
+    return plain;
+}
+
+std::int32_t FigureValue(const QString& text) { return StrToInt(PlainFigureText(text)); }
+
+bool InRange(const TFigure& figure, std::int32_t value) {
+    return value >= 0 && value <= figure.Limit;
+}
+
 void StorePlayer(TQelFileDump& image, int index, const TFigureTexts& texts) {
     const std::optional<std::int32_t> block = BlockPosition(index);
     if (!block) return;
     image.SetOffset(*block);
     for (int i = 0; i < kFigureCount; ++i) {
         const TFigure& f = kFigures[i];
-        const std::int32_t value = StrToInt(texts[i]);
+        const std::int32_t value = FigureValue(texts[i]);
         switch (f.Width) {
             case 4:
                 image.SetLong(value, f.Position);

@@ -9,7 +9,8 @@ class TQelFileDump;
 
 // Where the figures of the four players lie in a save file, and how they
 // become the texts of the editor's edits and back. This one table drives the
-// labels, the showing, the storing, the edit checks and the scroll bars.
+// labels, the showing, the storing, the edit checks, which edits take input
+// and the scroll bars: the editor reads each edit's row by its index.
 struct TFigure {
     const char* Label;         // the label text, UTF-8
     std::int32_t Position;     // in the player's block
@@ -40,8 +41,19 @@ std::optional<TFigureValues> ReadPlayer(TQelFileDump& image, int index);
 // The text form of every figure read.
 TFigureTexts FigureTexts(const TFigureValues& values);
 
+// A figure as typed with an input method on: its full-width digits and signs
+// (１２３, －, ＋) in their plain forms, everything else as it was.
+QString PlainFigureText(const QString& text);
+
+// The number a figure's text stands for: StrToInt of its plain form, so a
+// text that is not a number fails with EConvertError.
+std::int32_t FigureValue(const QString& text);
+
+// Whether a value lies within a changeable figure's allowed values.
+bool InRange(const TFigure& figure, std::int32_t value);
+
 // Sets the image's Offset to the block and writes the eight texts in store
-// order, each converted by StrToInt. A text that fails stops the store there
+// order, each converted by FigureValue. A text that fails stops the store there
 // with EConvertError; the figures before it are already written. Nothing
 // happens for an index outside 0..3.
 void StorePlayer(TQelFileDump& image, int index, const TFigureTexts& texts);

@@ -148,7 +148,7 @@ void TApplication::HelpContext(int context) {
 
     if (!helpFile.isEmpty() && QFileInfo(helpFile).isFile()) {
         if (UserInterface().ShowHelp(helpFile, context)) return;
-        ShowMessage(QStringLiteral("ヘルプファイル %1 を開けません。").arg(helpFile));
+        ShowMessage(FileMessage(QStringLiteral("ヘルプファイル %1 を開けません。"), helpFile));
         // The program's own help still answers the press.
         if (haveText) UserInterface().ShowHelpText(m_mainForm, text, context);
         return;
@@ -157,5 +157,5 @@ void TApplication::HelpContext(int context) {
         UserInterface().ShowHelpText(m_mainForm, text, context);
         return;
     }
-    ShowMessage(QStringLiteral("ヘルプファイル %1 が見つかりません。").arg(helpFile));
+    ShowMessage(FileMessage(QStringLiteral("ヘルプファイル %1 が見つかりません。"), helpFile));
 }

@@ -1,5 +1,7 @@
 #include "platform/sysutils.h"
 
+#include <QDir>
+
 Exception::Exception(QString message) : m_message(std::move(message)), m_utf8(m_message.toUtf8()) {}
 
 QString Trim(const QString& s) {
@@ -8,6 +10,10 @@ QString Trim(const QString& s) {
     while (first < last && s.at(first).unicode() <= 32) ++first;
     while (last > first && s.at(last - 1).unicode() <= 32) --last;
     return s.mid(first, last - first);
+}
+
+QString FileMessage(const QString& format, const QString& fileName) {
+    return format.arg(QDir::toNativeSeparators(fileName));
 }
 
 QString IntToStr(std::int32_t value) { return QString::number(value); }

@@ -32,6 +32,11 @@ public:
 // QString::trimmed() this keeps the full-width blank U+3000.
 QString Trim(const QString& s);
 
+// A message naming a file: `format` with the name in place of %1, spelt as
+// the system spells paths (with backslashes on Windows), as the status bar
+// shows it.
+QString FileMessage(const QString& format, const QString& fileName);
+
 // Plain signed decimal: no grouping, no leading zeros, "-" for negatives.
 QString IntToStr(std::int32_t value);
 

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Drives the real program in its own X server as a person would: opens the
 # sample save through the open dialog, changes figures by typing, with a
-# scroll bar and on a second player, writes, ends; then checks the save, its
+# scroll bar and on a second player (full-width digits as an input method
+# types them, then its bar steps on from them), writes, ends; then checks the save, its
 # backup and the stored window placement byte for byte.
 # Usage: e2e_editor.sh <path of robna_e> <build folder>
 # The screenshots of the editor and the About window stay in the build folder
@@ -54,7 +55,8 @@ keys "$win" Right
 sleep 0.3
 keys "$win" Tab                       # into Edit1
 keys "$win" ctrl+a
-typetext "$win" "4242"
+typetext "$win" "４２４２"
+keys "$win" Tab Tab Tab Tab Tab Right  # bar 1 steps on from the typed 4242
 
 # Write: the backup first, then the save, then its message.
 click "$win" 332 108
@@ -81,7 +83,7 @@ expected="$work/expected.dat"
 cp "$work/original.dat" "$expected"
 put_le "$expected" $((128 + 12)) 777777 4
 put_le "$expected" $((128 + 16)) 60000 4
-put_le "$expected" $((228 + 12)) 4242 4
+put_le "$expected" $((228 + 12)) 4243 4
 cmp "$expected" "$save" || fail "the save does not hold the expected bytes"
 cmp "$work/original.dat" "$work/save/robna01.BAK" || fail "the backup is not the original save"
 

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Drives the real program in its own X server through the writes that must
 # keep a save safe: a figure refused as the write's key or click leaves its
-# edit (nothing is written, whatever the timing of the click); the game
+# edit (nothing is written, whatever the timing of the click); a figure
+# refused at every later press of the write (no question, and the backup of
+# the last write stays as it was); the game
 # changes the save while the editor has it open (the write asks, Return and
 # Escape mean No, Yes writes and backs up what the game wrote); a backup that
 # cannot be made (the write asks the same way); the game saving while that
@@ -123,6 +125,20 @@ answer "$msg" Return
 cp "$work/original.dat" "$work/zero.dat"
 put_le "$work/zero.dat" $((128 + 12)) 0 4
 cmp "$work/zero.dat" "$save" || fail "the second press did not write the 0 shown"
+cmp "$work/original.dat" "$work/save/robna01.BAK" || fail "the write did not back up the original"
+# A text that is no number, pressed again and again: the first press stops as
+# it leaves the edit, the later ones (the button now has the focus) at the
+# write's own check. None asks, backs up or writes.
+retype_money 12x
+for press in ctrl+s ctrl+s space Return; do
+    keys "$win" "$press"
+    msg="$(wait_window robna_e)" || fail "no message for 12x ($press)"
+    answer "$msg" Return
+    no_window robna_e "the write went on after 12x ($press)"
+    no_window '書き換え' "the write asked after 12x ($press)"
+    cmp "$work/zero.dat" "$save" || fail "12x changed the save ($press)"
+    cmp "$work/original.dat" "$work/save/robna01.BAK" || fail "12x replaced the backup ($press)"
+done
 finish
 
 # --- The game saves while the editor has the save open. ---

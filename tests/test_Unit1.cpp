@@ -86,7 +86,8 @@ TEST_F(EditorTest, FailedOpenKeepsNamingTheShownFile) {
     Open(m_save);
     const QString missing = m_dir.filePath("robna02.dat");
     Open(missing);
-    EXPECT_EQ(TestUi().Texts(), QStringList({QStringLiteral("ﾌｧｲﾙ %1 は開けません").arg(missing)}));
+    EXPECT_EQ(TestUi().Texts(),
+              QStringList({QStringLiteral("ﾌｧｲﾙ %1 は開けません").arg(Native(missing))}));
     EXPECT_EQ(StatusText(), Native(m_save));
     EXPECT_EQ(m_form->QelFileDump1->FileName(), m_save);
 
@@ -190,14 +191,115 @@ INSTANTIATE_TEST_SUITE_P(
         RangeCase{"AttackNegative", 7, "-5", "値が無効です。有効値は（0～255）です。"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(EditorTest, AcceptedTextStaysAsTyped) {
+// Each edit follows its own row of the figure table: what it takes, its
+// check, its bar and where its figure is stored. A row changed in the table
+// changes its edit, or this fails.
+class FigureRow : public EditorTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(FigureRow, TheEditFollowsItsRow) {
+    const int i = GetParam();
+    const TFigure& row = kFigures[i];
+    TForm1& f = *m_form;
+    TEdit* const edits[] = {f.Edit1, f.Edit2, f.Edit3, f.Edit4, f.Edit5, f.Edit6, f.Edit7, f.Edit8};
+    TVqScrollBar* const bars[] = {f.VqScrollBar1, f.VqScrollBar2, f.VqScrollBar3,
+                                  f.VqScrollBar4, f.VqScrollBar5};
+    TEdit* edit = edits[i];
+    Open(m_save);
+    QAccessibleInterface* a = QAccessible::queryAccessibleInterface(edit);
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(a->text(QAccessible::Name), QString::fromUtf8(row.Label));
+    EXPECT_EQ(edit->isEnabled(), row.Changeable);
+    EXPECT_EQ(edit->isReadOnly(), !row.Changeable);
+    const QPalette readable = ReadableDisabledText(f.palette());
+    EXPECT_EQ(edit->palette().color(QPalette::Disabled, QPalette::Text) ==
+                  readable.color(QPalette::Disabled, QPalette::Text),
+              !row.Changeable);
+    if (!row.Changeable) return;
+
+    Type(edit, QString::number(row.Limit + 1));
+    QTest::keyClick(edit, Qt::Key_Tab);
+    EXPECT_EQ(TestUi().Texts(), QStringList({RangeMessage(row)}));
+    EXPECT_EQ(edit->text(), QStringLiteral("0"));
+
+    TestUi().Clear();
+    Type(edit, QString::number(row.Limit));
+    QTest::keyClick(edit, Qt::Key_Tab);
+    EXPECT_TRUE(TestUi().Messages.empty());
+    ASSERT_GT(row.ScrollBar, 0);
+    TVqScrollBar* bar = bars[row.ScrollBar - 1];
+    EXPECT_EQ(bar->Max(), row.Limit);
+    EXPECT_EQ(bar->Position(), row.Limit);
+    EXPECT_EQ(bar->accessibleName(), QString::fromUtf8(row.Label));
+
+    f.Button3->click();
+    EXPECT_EQ(TestUi().Texts(), QStringList({kWritten}));
+    QByteArray expected = m_original;
+    Put(expected, 128 + row.Position, row.Limit, row.Width);
+    EXPECT_EQ(ReadAll(m_save), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, FigureRow, ::testing::Range(0, kFigureCount),
+                         [](const auto& info) { return "Edit" + std::to_string(info.param + 1); });
+
+TEST_F(EditorTest, AcceptedTextStaysAsTypedAndMovesItsBar) {
     Open(m_save);
     Type(m_form->Edit1, " 0x10 ");
     QTest::keyClick(m_form->Edit1, Qt::Key_Tab);
     EXPECT_TRUE(TestUi().Messages.empty());
     EXPECT_EQ(m_form->Edit1->text(), QStringLiteral(" 0x10 "));
-    EXPECT_EQ(m_form->VqScrollBar1->Position(), 123456);  // typing never moves a bar
+    EXPECT_EQ(m_form->VqScrollBar1->Position(), 16);
 }
+
+// With the input method on, digits and signs come full-width: the edits take
+// them as plain ones and show them so; nothing else of the conversion changes.
+struct FullWidthCase {
+    const char* Name;
+    bool Committed;  // by the input method, else typed as keys
+    int Edit;        // 1-based
+    const char* Text;
+    const char* Shown;
+    const char* Message;  // none when accepted
+};
+
+void PrintTo(const FullWidthCase& c, std::ostream* os) { *os << c.Name; }
+
+class FullWidth : public EditorTest, public ::testing::WithParamInterface<FullWidthCase> {};
+
+TEST_P(FullWidth, DigitsAndSignsCountAsPlainOnes) {
+    const FullWidthCase& c = GetParam();
+    TForm1& f = *m_form;
+    Open(m_save);
+    TEdit* const edits[] = {f.Edit1, f.Edit2, f.Edit3, f.Edit4, f.Edit5, f.Edit6, f.Edit7};
+    TEdit* edit = edits[c.Edit - 1];
+    EXPECT_TRUE(edit->inputMethodHints().testFlag(Qt::ImhDigitsOnly));
+    if (c.Committed) {
+        Type(edit, QString());
+        QInputMethodEvent commit;
+        commit.setCommitString(QString::fromUtf8(c.Text));
+        QApplication::sendEvent(edit, &commit);
+    } else {
+        Type(edit, QString::fromUtf8(c.Text));
+    }
+    QTest::keyClick(edit, Qt::Key_Tab);
+    EXPECT_EQ(TestUi().Texts(),
+              c.Message ? QStringList({QString::fromUtf8(c.Message)}) : QStringList());
+    EXPECT_EQ(edit->text(), QString::fromUtf8(c.Shown));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, FullWidth,
+    ::testing::Values(
+        FullWidthCase{"Digits", false, 4, "１２３４", "1234", nullptr},
+        FullWidthCase{"CommittedDigits", true, 1, "９８７６５４", "987654", nullptr},
+        FullWidthCase{"Plus", false, 7, "＋２５５", "+255", nullptr},
+        FullWidthCase{"MinusIsOutOfRange", false, 7, "－５", "0",
+                      "値が無効です。有効値は（0～255）です。"},
+        FullWidthCase{"TooBig", true, 6, "１００００", "0", "値が無効です。有効値は（0～9999）です。"},
+        FullWidthCase{"OtherLettersStay", false, 2, "１２ｘ", "12ｘ",
+                      "'12ｘ' は整数ではありません."},
+        FullWidthCase{"IdeographicSpaceStays", false, 1, "１　", "1　",
+                      "'1　' は整数ではありません."}),
+    [](const auto& info) { return std::string(info.param.Name); });
 
 TEST_F(EditorTest, TextThatIsNotANumberGoesToTheErrorDisplay) {
     Open(m_save);
@@ -366,14 +468,74 @@ TEST_F(EditorTest, TheOpenDialogStartsWhereTheLastSaveWas) {
     EXPECT_EQ(reg.ReadString(QStringLiteral("LastFolder")), Native(other));
 }
 
-TEST_F(EditorTest, FailedStoreAtAWriteWritesNothing) {
+// A figure that is no number stops every press of the write, key, click,
+// Space or Enter, before anything is asked or backed up: the backup of the
+// last write keeps the save as it was before it.
+TEST_F(EditorTest, ARefusedFigureNeverTouchesTheBackup) {
+    TForm1& f = *m_form;
     Open(m_save);
-    Type(m_form->Edit7, "x");
+    Type(f.Edit1, "7");
+    QTest::keyClick(f.Edit1, Qt::Key_S, Qt::ControlModifier);
+    ASSERT_EQ(TestUi().Texts(), QStringList({kWritten}));
+    QByteArray written = m_original;
+    Put(written, 128 + 12, 7, 4);
+    ASSERT_EQ(ReadAll(m_save), written);
+    ASSERT_EQ(ReadAll(m_backup), m_original);
+
+    Type(f.Edit7, "12x");
+    const QStringList refused = {"'12x' は整数ではありません."};
+    const std::function<void()> presses[] = {
+        [&] { QTest::keyClick(QApplication::focusWidget(), Qt::Key_S, Qt::ControlModifier); },
+        [&] { QTest::keyClick(QApplication::focusWidget(), Qt::Key_S, Qt::ControlModifier); },
+        [&] { QTest::keyClick(f.Button3, Qt::Key_Space); },
+        [&] { QTest::keyClick(f.Button3, Qt::Key_Return); },
+        [&] { QTest::mouseClick(f.Button3, Qt::LeftButton); },
+    };
+    for (const auto& press : presses) {
+        TestUi().Clear();
+        press();
+        EXPECT_EQ(TestUi().Texts(), refused);
+        EXPECT_EQ(ReadAll(m_save), written);
+        EXPECT_EQ(ReadAll(m_backup), m_original);
+    }
+    ASSERT_EQ(QApplication::focusWidget(), f.Button3);
+
+    // Nor is anything asked: neither about a save changed on disk, nor about
+    // a backup that could not be made.
+    const QByteArray theirs = MakeSave({kP3, kP2, kP1, kP0});
+    WriteAll(m_save, theirs);
+    ASSERT_TRUE(QFile::remove(m_backup));
+    ASSERT_TRUE(QDir().mkdir(m_backup));
     TestUi().Clear();
-    m_form->Button3->click();
-    EXPECT_EQ(TestUi().Texts(), QStringList({"'x' は整数ではありません."}));
+    TestUi().Answers = {IDYES, IDYES};
+    f.Button3->click();
+    EXPECT_EQ(TestUi().Texts(), refused);
+    EXPECT_EQ(ReadAll(m_save), theirs);
+}
+
+// A press that takes no focus from the edit (a screen reader's, say) checks
+// the figure being typed as leaving the edit would; a figure read from the
+// file out of range is still written back as read.
+TEST_F(EditorTest, APressThatLeavesNoEditChecksTheTypedFigure) {
+    TForm1& f = *m_form;
+    Open(m_save);
+    Type(f.Edit2, "１２３４５６７");
+    f.Button3->click();
+    EXPECT_EQ(TestUi().Texts(), QStringList({"値が無効です。有効値は（0～999999）です。"}));
+    EXPECT_EQ(f.Edit2->text(), QStringLiteral("0"));
     EXPECT_EQ(ReadAll(m_save), m_original);
-    EXPECT_EQ(ReadAll(m_backup), m_original);
+    EXPECT_FALSE(QFile::exists(m_backup));
+
+    Type(f.Edit6, "４００");
+    TestUi().Clear();
+    f.Button3->click();
+    EXPECT_EQ(TestUi().Texts(), QStringList({kWritten}));
+    EXPECT_EQ(f.Edit6->text(), QStringLiteral("400"));
+    EXPECT_EQ(f.VqScrollBar4->Position(), 400);
+    QByteArray expected = m_original;
+    Put(expected, 128 + 16, 0, 4);
+    Put(expected, 128 + 44, 400, 2);
+    EXPECT_EQ(ReadAll(m_save), expected);
 }
 
 TEST_F(EditorTest, FailedSaveShowsItsTextAndKeepsTheImage) {
@@ -383,7 +545,7 @@ TEST_F(EditorTest, FailedSaveShowsItsTextAndKeepsTheImage) {
     TestUi().Answers.push_back(IDYES);
     m_form->Button3->click();
     EXPECT_EQ(TestUi().Texts(),
-              QStringList({kNoBackUp, QStringLiteral("ﾌｧｲﾙ %1 を作成できません").arg(m_save)}));
+              QStringList({kNoBackUp, QStringLiteral("ﾌｧｲﾙ %1 を作成できません").arg(Native(m_save))}));
     ASSERT_TRUE(QDir().rmdir(m_save));
     TestUi().Clear();
     TestUi().Answers.push_back(IDYES);
@@ -412,15 +574,27 @@ TEST_F(EditorTest, FiguresOutsideTheLimitsAreShownAndKeptAsRead) {
     EXPECT_EQ(m_form->Edit1->text(), QStringLiteral("999998"));
 }
 
-TEST_F(EditorTest, MovingABarReplacesTheTypedText) {
+// A bar steps on from the figure typed above it; a refused figure leaves the
+// bar where it stood.
+TEST_F(EditorTest, ABarStepsOnFromTheTypedFigure) {
+    TForm1& f = *m_form;
     Open(m_save);
-    m_form->VqScrollBar3->setFocus();
-    QTest::keyClick(m_form->VqScrollBar3, Qt::Key_Home);
-    for (int i = 0; i < 5; ++i) QTest::keyClick(m_form->VqScrollBar3, Qt::Key_PageDown);  // 500
-    Type(m_form->Edit4, "12");
-    m_form->VqScrollBar3->setFocus();
-    QTest::keyClick(m_form->VqScrollBar3, Qt::Key_Right);
-    EXPECT_EQ(m_form->Edit4->text(), QStringLiteral("501"));
+    Type(f.Edit1, "4321");
+    f.VqScrollBar1->setFocus();
+    QTest::keyClick(f.VqScrollBar1, Qt::Key_Right);
+    EXPECT_EQ(f.Edit1->text(), QStringLiteral("4322"));
+
+    Type(f.Edit4, "12");
+    f.VqScrollBar3->setFocus();
+    QTest::keyClick(f.VqScrollBar3, Qt::Key_PageDown);
+    EXPECT_EQ(f.Edit4->text(), QStringLiteral("112"));
+
+    Type(f.Edit4, "10000");
+    f.VqScrollBar3->setFocus();
+    EXPECT_EQ(f.Edit4->text(), QStringLiteral("0"));
+    QTest::keyClick(f.VqScrollBar3, Qt::Key_Right);
+    EXPECT_EQ(f.Edit4->text(), QStringLiteral("113"));
+    EXPECT_EQ(TestUi().Messages.size(), 1u);
 }
 
 TEST_F(EditorTest, EndAsksFirstAndTheCloseBoxDoesNot) {
@@ -454,7 +628,7 @@ TEST_F(EditorTest, HelpOpensTheHelpFileBesideTheProgram) {
 
     form.Button4->click();
     EXPECT_EQ(TestUi().Texts(),
-              QStringList({QStringLiteral("ヘルプファイル %1 が見つかりません。").arg(help)}));
+              QStringList({QStringLiteral("ヘルプファイル %1 が見つかりません。").arg(Native(help))}));
     EXPECT_TRUE(TestUi().HelpCalls.empty());
 
     WriteAll(help, "help");
@@ -969,6 +1143,10 @@ TEST_F(EditorTest, KeysOpenWriteHelpAndClose) {
     EXPECT_EQ(TestUi().HelpCalls.size(), clickHelps);
 
     EXPECT_EQ(QStringList({f.Button1->text(), f.Button3->text(), f.Button4->text()}), captions);
+    // The buttons with a key name it where the pointer rests on them.
+    EXPECT_EQ(QStringList({f.Button1->toolTip(), f.Button3->toolTip(), f.Button4->toolTip()}),
+              QStringList({"ファイル読み込み (Ctrl+O)", "ファイル書き込み (Ctrl+S)", "Ｈｅｌｐ (F1)"}));
+    for (QPushButton* b : {f.Button2, f.Button5, f.Button6}) EXPECT_TRUE(b->toolTip().isEmpty());
 
     TestUi().Clear();
     f.Edit1->setFocus();
@@ -1015,7 +1193,8 @@ TEST_F(EditorTest, ADroppedFileOpensAsIfChosenInTheDialog) {
     const QString missing = m_dir.filePath("robna02.dat");
     std::unique_ptr<QMimeData> gone(Files({QUrl::fromLocalFile(missing)}));
     ASSERT_TRUE(DragAndDrop(&f, gone.get()));
-    EXPECT_EQ(TestUi().Texts(), QStringList({QStringLiteral("ﾌｧｲﾙ %1 は開けません").arg(missing)}));
+    EXPECT_EQ(TestUi().Texts(),
+              QStringList({QStringLiteral("ﾌｧｲﾙ %1 は開けません").arg(Native(missing))}));
     EXPECT_EQ(StatusText(), Native(m_save));
     EXPECT_EQ(f.QelFileDump1->FileName(), m_save);
 

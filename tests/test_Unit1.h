@@ -92,7 +92,13 @@ protected:
         edit->setFocus(Qt::MouseFocusReason);
         edit->selectAll();
         QTest::keyClick(edit, Qt::Key_Delete);
-        QTest::keyClicks(edit, text);
+        // Each character as a key that types it, full-width ones included.
+        for (const QChar c : text) {
+            if (c.unicode() < 0x80)
+                QTest::keyClick(edit, c.toLatin1());
+            else
+                QTest::sendKeyEvent(QTest::Click, edit, Qt::Key_unknown, QString(c), {});
+        }
     }
     // Picks a tab with the mouse, which takes the focus as a person's click does.
     void PickTab(int index) {

@@ -184,7 +184,7 @@ TEST_F(FormsTest, HelpOpensAnExistingFileAndNamesAMissingOne) {
     Application().HelpContext(1);
     EXPECT_TRUE(TestUi().HelpCalls.empty());
     ASSERT_EQ(TestUi().Messages.size(), 1u);
-    EXPECT_TRUE(TestUi().Messages[0].Text.contains(help));
+    EXPECT_TRUE(TestUi().Messages[0].Text.contains(QDir::toNativeSeparators(help)));
     EXPECT_EQ(TestUi().Messages[0].Flags, unsigned{MB_OK});
 
     WriteAll(help, "help");

@@ -100,8 +100,9 @@ TEST_P(HelpLookup, FindsTheHelpWhereThePlaceSays) {
     }
     EXPECT_EQ(viewer, c.Viewer ? std::vector<QString>{Path(c.Viewer)} : std::vector<QString>{});
     EXPECT_EQ(text, c.Text ? std::vector<QString>{Path(c.Text)} : std::vector<QString>{});
-    const QStringList missing = {QStringLiteral("ヘルプファイル %1 が見つかりません。")
-                                     .arg(Path(c.Missing ? c.Missing : ""))};
+    const QStringList missing = {
+        QStringLiteral("ヘルプファイル %1 が見つかりません。")
+            .arg(QDir::toNativeSeparators(Path(c.Missing ? c.Missing : "")))};
     EXPECT_EQ(TestUi().Texts(), c.Missing ? missing : QStringList());
     for (const TMessageRequest& m : TestUi().Messages) EXPECT_EQ(m.Flags, unsigned{MB_OK});
 }
@@ -174,10 +175,9 @@ TEST_F(HelpTest, AViewerThatFailsIsReportedAndTheTextShown) {
         Application().HelpContext(1);
 
         ASSERT_EQ(TestUi().HelpCalls.size(), 1u);
-        EXPECT_EQ(
-            TestUi().Texts(),
-            QStringList(
-                {QStringLiteral("ヘルプファイル %1 を開けません。").arg(Path("bin/robna_e.HLP"))}));
+        EXPECT_EQ(TestUi().Texts(),
+                  QStringList({QStringLiteral("ヘルプファイル %1 を開けません。")
+                                   .arg(QDir::toNativeSeparators(Path("bin/robna_e.HLP")))}));
         EXPECT_EQ(TestUi().Messages[0].Caption, Application().Title());
         EXPECT_EQ(TestUi().Messages[0].Flags, unsigned{MB_OK});
         ASSERT_EQ(TestUi().HelpTextCalls.size(), withText ? 1u : 0u);

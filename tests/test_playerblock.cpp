@@ -136,3 +136,21 @@ TEST(PlayerBlock, TableMatchesTheEditorsLimits) {
     EXPECT_EQ(RangeMessage(kFigures[3]), QStringLiteral("値が無効です。有効値は（0～9999）です。"));
     EXPECT_EQ(RangeMessage(kFigures[6]), QStringLiteral("値が無効です。有効値は（0～255）です。"));
 }
+
+// Full-width digits and signs count as plain ones; every other rule of the
+// conversion stays, and so does every other character.
+TEST(PlayerBlock, FullWidthDigitsAndSignsAreFigures) {
+    const std::pair<const char*, std::int32_t> accepted[] = {
+        {"１２３", 123}, {"－５", -5}, {"＋０７", 7}, {" ９ ", 9}, {"-１", -1}, {"$ff", 255}};
+    for (const auto& [text, value] : accepted)
+        EXPECT_EQ(FigureValue(QString::fromUtf8(text)), value) << text;
+    for (const char* text : {"１　", "　１", "１２ｘ", "＄ＦＦ", "０ｘ１", "－", "１．５"})
+        EXPECT_THROW(FigureValue(QString::fromUtf8(text)), EConvertError) << text;
+    EXPECT_EQ(PlainFigureText(QString::fromUtf8(" ＋１２ｘ　")), QString::fromUtf8(" +12ｘ　"));
+
+    // The store takes them as well.
+    TQelFileDump dump;
+    LoadBytes(dump, Pattern(600));
+    StorePlayer(dump, 0, Texts({"９９９９９９", "0", "0", "0", "0", "0", "0", "0"}));
+    EXPECT_EQ(dump.Image().mid(128 + 12, 4), QByteArray::fromHex("3f420f00"));
+}

@@ -251,7 +251,7 @@ TEST_F(Win32Files, ReadOnlySaveAndBackUpAreRefusedAndKept) {
     ASSERT_TRUE(SetReadOnly(save, true));
     QString error;
     EXPECT_FALSE(Save(save, "new save", &error));
-    EXPECT_EQ(error, kCreateFailed.arg(save));
+    EXPECT_EQ(error, kCreateFailed.arg(QDir::toNativeSeparators(save)));
     EXPECT_EQ(ReadAll(save), "old save");
     EXPECT_EQ(Entries(), QStringList({QStringLiteral("robna01.BAK"), QStringLiteral("robna01.dat")}));
     SetReadOnly(save, false);
