@@ -190,13 +190,21 @@ void RemoveEmptyParents(const wstring& dir, wstring rel) {
 // A tree this program made and owns (the unpacked files, the files moved
 // aside): gone, as far as the system lets it.
 void RemoveTree(const wstring& dir) {
-    std::vector<wstring> files;
-    Walk(dir, L"", files);
-    for (const wstring& f : files) {
-        const wstring path = Join(dir, f);
-        ::SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
-        if (!::DeleteFileW(path.c_str())) Log(L"削除できませんでした: " + path);
-        RemoveEmptyParents(dir, f);
+    WIN32_FIND_DATAW found;
+    const HANDLE h = ::FindFirstFileW(Join(dir, L"*").c_str(), &found);
+    if (h != INVALID_HANDLE_VALUE) {
+        do {
+            const wstring name = found.cFileName;
+            if (name == L"." || name == L"..") continue;
+            const wstring path = Join(dir, name);
+            if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+                RemoveTree(path);
+            } else {
+                ::SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+                if (!::DeleteFileW(path.c_str())) Log(L"削除できませんでした: " + path);
+            }
+        } while (::FindNextFileW(h, &found));
+        ::FindClose(h);
     }
     ::RemoveDirectoryW(dir.c_str());
 }
