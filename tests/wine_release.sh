@@ -162,7 +162,9 @@ wait_app_end || fail "the program did not end the second time"
 # Nothing written beside the program.
 (cd "$app_dir" && find . -type f | sort) | diff "$work/zip-files.txt" - >/dev/null ||
     fail "the program wrote into its own folder"
-wine reg query 'HKCU\Software\QtProject' /s >&2 || true
+# The help and the readme say where Qt's dialog keeps its last folder.
+wine reg query 'HKCU\Software\QtProject\OrganizationDefaults\FileDialog' /v lastVisited >/dev/null 2>&1 ||
+    fail "the open dialog kept nothing under HKCU\Software\QtProject, which the help names"
 wineserver -k
 echo "wine_release: zip ok (screenshots: $out/wine-editor.png, $out/wine-about.png)"
 
