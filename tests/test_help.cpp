@@ -25,7 +25,8 @@
 
 namespace {
 
-const QString kShippedHelp = QStringLiteral(ROBNA_SOURCE_DIR "/data/robna_e.html");
+// The help text the build made for the system under test, as it ships.
+const QString kShippedHelp = QStringLiteral(ROBNA_PROGRAM_DIR "/robna_e.html");
 
 // The anchors a help text's document holds.
 QStringList Anchors(const QTextDocument& doc) {
@@ -300,8 +301,37 @@ TEST(ShippedHelp, CoversTheWindowAndWhereFilesGo) {
         EXPECT_TRUE(text.contains(QString::fromUtf8(figure))) << figure;
     for (const char* limit : {"0～999999", "0～9999", "0～255"})
         EXPECT_TRUE(text.contains(QString::fromUtf8(limit))) << limit;
-    for (const char* name : {".BAK", "registry.reg", "XDG_CONFIG_HOME", "ROBNA_E_REGISTRY"})
+    for (const char* name : {".BAK", "LastFolder", "ROBNA_E_REGISTRY"})
         EXPECT_TRUE(text.contains(QString::fromUtf8(name))) << name;
+}
+
+// Every sentence holds on the system the text ships for: it names where
+// this system's program keeps things and nothing of the other system's.
+TEST(ShippedHelp, SpeaksOfItsOwnSystem) {
+    QTextDocument doc;
+    doc.setHtml(QString::fromUtf8(ReadAll(kShippedHelp)));
+    const QString text = doc.toPlainText();
+#ifdef _WIN32
+    const QStringList own = {
+        QStringLiteral("HKEY_CURRENT_USER\\") + TForm1::kPlacementKey,
+        QStringLiteral("HKEY_CURRENT_USER\\SOFTWARE\\QEL\\ROBNA_E\\Aboutman"),
+        QStringLiteral("HKEY_CURRENT_USER\\Software\\QtProject"),
+        QStringLiteral("AppMutex"),
+        QStringLiteral("見本\\robna01.dat"),
+        QStringLiteral("プログラムから開く")};
+    const QStringList foreign = {QStringLiteral("registry.reg"), QStringLiteral("XDG_CONFIG_HOME"),
+                                 QStringLiteral("/usr/share"), QStringLiteral("~/.config"),
+                                 QStringLiteral("デスクトップ")};
+#else
+    const QStringList own = {QStringLiteral("registry.reg"), QStringLiteral("XDG_CONFIG_HOME"),
+                             QStringLiteral("/usr/share/robna_e")};
+    const QStringList foreign = {QStringLiteral("HKEY_"), QStringLiteral("Windows"),
+                                 QStringLiteral("AppMutex"), QStringLiteral("見本")};
+#endif
+    for (const QString& s : own) EXPECT_TRUE(text.contains(s)) << s.toStdString();
+    for (const QString& s : foreign) EXPECT_FALSE(text.contains(s)) << s.toStdString();
+    // No passage of either system left unselected.
+    EXPECT_FALSE(ReadAll(kShippedHelp).contains("<!--"));
 }
 
 // A key as the help writes it, in Qt's words ("Ctrl+O"); a name Qt does not

@@ -4,9 +4,11 @@
 #   build-win/robna_e-1.0.0-win64.zip        the portable folder
 #   build-win/robna_e-1.0.0-win64-setup.exe  the per-user installer
 # Both hold the same folder: the program, the DLLs it imports (worked out by
-# deploy.py), its plugins, the help text, the sample save, the licences and
-# はじめにお読みください.txt, Qt's Japanese texts with the qt.conf that finds
-# them. Fails when the zip comes out over 15 MB.
+# deploy.py), its plugins, the Windows help text, the sample save in a folder
+# of its own (見本\, so that it never meets a save of the game's in the
+# folder), the licences and はじめにお読みください.txt (its zip or its
+# installer version), Qt's Japanese texts with the qt.conf that finds them.
+# Fails when the zip comes out over 15 MB.
 set -euo pipefail
 top="$(cd "$(dirname "$0")/../.." && pwd)"
 build="${ROBNA_E_WIN_BUILD:-$top/build-win}"
@@ -25,8 +27,18 @@ python3 "$top/scripts/windows/deploy.py" "$build" "$stage" --plugins "$qt/plugin
 
 # Text files in Windows line ends, so that Notepad of any age shows them.
 crlf() { sed 's/\r$//; s/$/\r/' "$1" >"$2"; }
-cp "$top/data/robna_e.html" "$stage/"
-cp "$top/examples/robna01.dat" "$stage/"
+# The readme for one package (zip or installed), in UTF-8 with a byte-order
+# mark, which Notepad needs to tell it from the system's code page.
+readme() {
+    cmake -DIN="$top/packaging/windows/readme-ja.txt" -DOUT="$build/package/readme-$1.txt" \
+        -DKEEP="$1" -DDROP="$2" -P "$top/cmake/SelectText.cmake"
+    { printf '\357\273\277'; sed 's/\r$//; s/$/\r/' "$build/package/readme-$1.txt"; } >"$3"
+}
+# The help text the build made for Windows.
+cp "$build/robna_e.html" "$stage/"
+sample_dir="見本"
+mkdir -p "$stage/$sample_dir"
+cp "$top/examples/robna01.dat" "$stage/$sample_dir/"
 # Qt's Japanese texts (its message boxes' buttons): without a qt.conf Qt
 # would look for them beside the folder, not in it.
 mkdir -p "$stage/translations"
@@ -34,7 +46,7 @@ qm="$qt/translations/qtbase_ja.qm"
 [ -f "$qm" ] || qm=/usr/share/qt6/translations/qtbase_ja.qm
 cp "$qm" "$stage/translations/"
 printf '[Paths]\r\nPrefix = .\r\nTranslations = translations\r\n' >"$stage/qt.conf"
-crlf "$top/packaging/windows/readme-ja.txt" "$stage/はじめにお読みください.txt"
+readme zip installed "$stage/はじめにお読みください.txt"
 sed -n '/^License: MIT$/,$p' "$top/packaging/copyright" | tail -n +2 | sed 's/^ //; s/^\.$//' |
     { echo "robna_e $version"; echo "Copyright 2026 The robna_e developers"; echo; cat; } >"$build/package/robna_e.txt"
 crlf "$build/package/robna_e.txt" "$stage/licenses/robna_e.txt"
@@ -67,36 +79,32 @@ with zipfile.ZipFile(out, "w", zipfile.ZIP_DEFLATED, compresslevel=9) as z:
             with open(path, "rb") as fh:
                 z.writestr(info, fh.read(), compresslevel=9)
 PY
-# The installer: the same folder, file by file, so that the uninstaller
-# removes exactly what was installed.
+# The installer: the same folder but for the readme's installed version,
+# unpacked file by file into a folder beside the program's files; its
+# helper moves them into place.
+helper="$build/robna_e_setup.exe"
+[ -f "$helper" ] || { echo "package.sh: $helper is missing (build the Windows build)" >&2; exit 1; }
+setup_stage="$build/package/setup/$name"
+mkdir -p "$(dirname "$setup_stage")"
+cp -a "$stage" "$setup_stage"
+readme installed zip "$setup_stage/はじめにお読みください.txt"
 lists="$build/package/nsis"
 mkdir -p "$lists"
-python3 - "$stage" "$lists" <<'PY'
+python3 - "$setup_stage" "$lists" <<'PY'
 import os, sys
 stage, lists = sys.argv[1:]
-files, dirs = [], []
-for dirpath, dnames, fnames in os.walk(stage):
-    dnames.sort()
-    rel = os.path.relpath(dirpath, stage)
-    if rel != ".":
-        dirs.append(rel.replace("/", "\\"))
-    for f in sorted(fnames):
-        files.append(os.path.join(rel, f).replace("/", "\\").removeprefix(".\\"))
 with open(os.path.join(lists, "install.nsh"), "w", encoding="utf-8-sig") as out:
-    for d in [""] + dirs:
-        out.write(f'SetOutPath "$INSTDIR{chr(92) + d if d else ""}"\n')
-        for f in files:
-            if os.path.dirname(f.replace("\\", "/")).replace("/", "\\") == d:
-                out.write(f'File "{os.path.join(stage, f.replace(chr(92), "/"))}"\n')
-with open(os.path.join(lists, "uninstall.nsh"), "w", encoding="utf-8-sig") as out:
-    for f in files:
-        out.write(f'Delete "$INSTDIR\\{f}"\n')
-    for d in reversed(dirs):
-        out.write(f'RMDir "$INSTDIR\\{d}"\n')
+    for dirpath, dnames, fnames in os.walk(stage):
+        dnames.sort()
+        rel = os.path.relpath(dirpath, stage)
+        sub = "" if rel == "." else "\\" + rel.replace("/", "\\")
+        out.write(f'SetOutPath "$INSTDIR\\${{STAGEDIR}}{sub}"\n')
+        for f in sorted(fnames):
+            out.write(f'File "{os.path.join(dirpath, f)}"\n')
 PY
-makensis -V2 -INPUTCHARSET UTF8 -DVERSION="$version" -DSTAGE="$stage" -DLISTS="$lists" \
+makensis -V2 -INPUTCHARSET UTF8 -DVERSION="$version" -DLISTS="$lists" -DHELPER="$helper" \
     -DICON="$top/about/res/robna_e.ico" -DOUTFILE="$build/$name-setup.exe" \
-    -DSIZE_KB="$(du -sk "$stage" | cut -f1)" "$top/packaging/windows/installer.nsi" >"$build/package/makensis.log" ||
+    -DSIZE_KB="$(du -sk "$setup_stage" | cut -f1)" "$top/packaging/windows/installer.nsi" >"$build/package/makensis.log" ||
     { cat "$build/package/makensis.log" >&2; exit 1; }
 echo "package.sh: $build/$name-setup.exe, $(stat -c %s "$build/$name-setup.exe") bytes"
 

@@ -1,6 +1,8 @@
-// Another Windows process for the tests: holds a named mutex, or a file
-// open without sharing, and says "ready" once it does.
-//   holder mutex NAME [ms]   holder file PATH [ms]
+// Another Windows process for the tests: holds a named mutex, a file open
+// without sharing, or a file open for reading as most readers open one
+// (others may read it, not write, rename or delete it), and says "ready"
+// once it does.
+//   holder mutex NAME [ms]   holder file PATH [ms]   holder read PATH [ms]
 // It lets go after ms milliseconds, or without them when its input ends.
 #include <windows.h>
 
@@ -15,6 +17,10 @@ int wmain(int argc, wchar_t** argv) {
         held = ::CreateMutexW(nullptr, FALSE, argv[2]);
     } else if (std::wcscmp(argv[1], L"file") == 0) {
         held = ::CreateFileW(argv[2], GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                             FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (held == INVALID_HANDLE_VALUE) held = nullptr;
+    } else if (std::wcscmp(argv[1], L"read") == 0) {
+        held = ::CreateFileW(argv[2], GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                              FILE_ATTRIBUTE_NORMAL, nullptr);
         if (held == INVALID_HANDLE_VALUE) held = nullptr;
     }
