@@ -25,8 +25,16 @@ std::int64_t AbsolutePosition(std::int32_t offset, std::int32_t pos) {
                                      static_cast<std::uint32_t>(pos));
 }
 
+bool SameFile(const TFileStamp& a, const TFileStamp& b) {
+    return a.Device == b.Device && a.Inode == b.Inode && a.Size == b.Size &&
+           a.ModifiedSec == b.ModifiedSec && a.ModifiedNsec == b.ModifiedNsec;
+}
+
 // The regular file at a name as it stands now, its bytes read through the
-// handle that its size and times come from.
+// handle that its size and times come from. Bytes count as the file's only
+// when nothing changed during the read and the name still holds that file
+// afterwards: a game writing in place, or putting a new save at the name,
+// meanwhile leaves a file that is never taken for the one seen.
 TQelFileDump::TDiskFile FileAt(const QString& fileName) {
     TQelFileDump::TDiskFile file;
     const auto fill = [&file](const TFileStamp& st) {
@@ -39,7 +47,10 @@ TQelFileDump::TDiskFile FileAt(const QString& fileName) {
     // Not blocking, so that a pipe put at the name cannot hang the check.
     QFile opened;
     if (!OpenRegularFileForReading(fileName, opened)) {
-        if (const std::optional<TFileStamp> st = RegularFileStamp(fileName)) fill(*st);
+        if (const std::optional<TFileStamp> st = RegularFileStamp(fileName)) {
+            fill(*st);
+            file.Unreadable = true;
+        }
         return file;
     }
     const std::optional<TFileStamp> st = OpenFileStamp(opened);
@@ -52,7 +63,13 @@ TQelFileDump::TDiskFile FileAt(const QString& fileName) {
     } catch (const std::bad_alloc&) {
         return file;
     }
-    file.Readable = opened.error() == QFileDevice::NoError;
+    if (opened.error() != QFileDevice::NoError) {
+        file.Unreadable = true;
+        return file;
+    }
+    const std::optional<TFileStamp> after = OpenFileStamp(opened);
+    const std::optional<TFileStamp> named = RegularFileStamp(fileName);
+    file.Readable = after && named && SameFile(*st, *after) && SameFile(*after, *named);
     return file;
 }
 
@@ -61,7 +78,7 @@ TQelFileDump::TDiskFile FileAt(const QString& fileName) {
 bool TQelFileDump::TDiskFile::operator==(const TDiskFile& other) const {
     return Device == other.Device && Inode == other.Inode && Size == other.Size &&
            ModifiedSec == other.ModifiedSec && ModifiedNsec == other.ModifiedNsec &&
-           Readable == other.Readable && Bytes == other.Bytes;
+           Readable == other.Readable && Unreadable == other.Unreadable && Bytes == other.Bytes;
 }
 
 TQelFileDump::TQelFileDump(TComponent* owner) : TComponent(owner) {}
@@ -147,12 +164,18 @@ bool TQelFileDump::FileChangedOnDisk(TDiskFile* seen) const {
     TDiskFile now = FileAt(m_fileName);
     // Same size and time, yet the bytes may still have been rewritten.
     const bool changed =
-        now.Size >= 0 &&
+        now.Size >= 0 && !now.Unreadable &&
         (m_onDisk.FileName != m_fileName || m_onDisk.Size != now.Size ||
          m_onDisk.ModifiedSec != now.ModifiedSec || m_onDisk.ModifiedNsec != now.ModifiedNsec ||
          !now.Readable || now.Bytes != m_onDisk.Bytes);
     if (seen) *seen = std::move(now);
     return changed;
+}
+
+bool TQelFileDump::FileReadable(const TDiskFile& seen) {
+    if (!seen.Unreadable) return true;
+    m_errMsg = FileMessage(kOpenFailed, m_fileName);
+    return false;
 }
 
 std::uint32_t TQelFileDump::Read(std::int32_t pos, int width) const {

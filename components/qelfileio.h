@@ -27,7 +27,11 @@ public:
         qint64 Size = -1;
         qint64 ModifiedSec = 0;
         qint64 ModifiedNsec = 0;
-        bool Readable = false;  // whether Bytes could be read
+        bool Readable = false;  // whether Bytes could be read, and stand for the file
+        // A regular file is there, but it could not be opened or read:
+        // another program holds it without sharing, or this user may not
+        // read it.
+        bool Unreadable = false;
         QByteArray Bytes;
         bool operator==(const TDiskFile& other) const;
     };
@@ -52,9 +56,14 @@ public:
     // True when a file stands at FileName that is not the one this image was
     // last loaded from or saved to: its size, modification time or bytes
     // differ, or nothing has been loaded or saved under that name. A missing
-    // name or a folder is not such a file: a save would lose nothing there.
-    // `seen`, when given, receives the file as it was found.
+    // name or a folder is not such a file: a save would lose nothing there;
+    // nor is a file that cannot be read, of which nothing can be told (see
+    // FileReadable). `seen`, when given, receives the file as it was found.
     bool FileChangedOnDisk(TDiskFile* seen = nullptr) const;
+    // False when `seen` is a file that cannot be read; ErrMsg then says that
+    // it cannot be opened, as LoadFile would. Nothing should be written over
+    // it: its backup could not be made either.
+    bool FileReadable(const TDiskFile& seen);
     // SaveFile, provided the file is still `seen` (its identity, size, time
     // and bytes) at the last moment before it is replaced. When it is not,
     // nothing is replaced, ErrMsg is left alone, and the result says so.

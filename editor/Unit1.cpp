@@ -353,6 +353,12 @@ void TForm1::Button3Click(TObject*) {
     TQelFileDump::TDiskFile seen;
     bool ask = QelFileDump1->FileChangedOnDisk(&seen);
     for (;;) {
+        // Held by the game without sharing, say: nothing to ask about, and
+        // nothing could be backed up or written.
+        if (!QelFileDump1->FileReadable(seen)) {
+            Application().ShowMessage(QelFileDump1->ErrMsg());
+            return;
+        }
         if (ask &&
             !AskToWrite(QStringLiteral("読み込んだ後にファイルが変更されています。上書きしますか？")))
             return;

@@ -749,6 +749,28 @@ INSTANTIATE_TEST_SUITE_P(Table, ChangedOnDisk,
                                            ChangeCase{"SameSizeAndTime", Change::SameSizeAndTime}),
                          [](const auto& info) { return std::string(info.param.Name); });
 
+// A save that cannot be read (the game holds it without sharing) is no
+// changed save: the write says it cannot be opened, and asks, backs up and
+// writes nothing. Once it can be read again the write goes on as ever.
+TEST_F(EditorTest, WriteOverASaveThatCannotBeReadAsksAndWritesNothing) {
+    Open(m_save);
+    Type(m_form->Edit1, "777");
+    {
+        const UnreadableFile held(m_save);
+        if (!held.Made()) GTEST_SKIP() << "no way here to make a file this process cannot read";
+        TestUi().Clear();
+        TestUi().Answers = {IDYES, IDYES};
+        m_form->Button3->click();
+        EXPECT_EQ(TestUi().Texts(), QStringList({QStringLiteral("ﾌｧｲﾙ %1 は開けません").arg(m_save)}));
+    }
+    EXPECT_EQ(ReadAll(m_save), m_original);
+    EXPECT_FALSE(QFile::exists(m_backup));
+    TestUi().Clear();
+    m_form->Button3->click();
+    EXPECT_EQ(TestUi().Texts(), QStringList({kWritten}));
+    EXPECT_EQ(ReadAll(m_backup), m_original);
+}
+
 // A figure refused by the check of the edit being left stops the press that
 // left it, key or click: nothing is backed up or written, and the user sees
 // what the edit now holds. A press made after that writes it.

@@ -1,4 +1,5 @@
 #include "components/qelbkup.h"
+#include "platform/safewrite.h"
 
 #include <gtest/gtest.h>
 
@@ -448,7 +449,14 @@ TEST_F(BackUpFiles, SuccessKeepsTheLastFailureText) {
 
 TEST_F(BackUpFiles, LaterBackUpRemovesTemporariesLeftBehind) {
     WriteAll(P("robna.dat"), "main");
-    WriteAll(P(".qelcopy.a1B2c3"), Pattern(5000));  // a copy killed where no unnamed files are
+    // What a copy killed before its rename leaves where no unnamed files are:
+    // its temporary, under the name the writer gave it.
+    QStringList made;
+    ReplaceFileContent(P("robna.BAK"), Pattern(5000), {}, [&] {
+        made = Leftovers(m_root.path());
+        return false;
+    });
+    for (const QString& name : made) WriteAll(name, Pattern(5000));
     TQelBackUpFile b;
     b.SetOrgFileName(P("robna.dat"));
     ASSERT_TRUE(b.BackUp());

@@ -54,16 +54,20 @@ TCopyFault Copy(const QString& source, const QString& target, TLinkAtTarget link
     // The same file however spelled: same volume and file index. A link
     // that is to give way is a file of its own, whatever it points to.
     const DWORD linkFlag = link == TLinkAtTarget::Replace ? FILE_FLAG_OPEN_REPARSE_POINT : 0;
-    const TWinHandle out(::CreateFileW(dst.c_str(), 0,
-                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | linkFlag, nullptr));
-    BY_HANDLE_FILE_INFORMATION dstInfo{};
-    if (out.Valid() && ::GetFileInformationByHandle(out.Get(), &dstInfo)) {
-        if (dstInfo.dwVolumeSerialNumber == srcInfo.dwVolumeSerialNumber &&
-            dstInfo.nFileIndexHigh == srcInfo.nFileIndexHigh &&
-            dstInfo.nFileIndexLow == srcInfo.nFileIndexLow)
-            return TCopyFault::SameFile;
-        if (dstInfo.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) return TCopyFault::TargetIsFolder;
+    {
+        // Closed again before the copy: a file that is open cannot be
+        // renamed over.
+        const TWinHandle out(::CreateFileW(dst.c_str(), 0,
+                                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                        OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | linkFlag, nullptr));
+        BY_HANDLE_FILE_INFORMATION dstInfo{};
+        if (out.Valid() && ::GetFileInformationByHandle(out.Get(), &dstInfo)) {
+            if (dstInfo.dwVolumeSerialNumber == srcInfo.dwVolumeSerialNumber &&
+                dstInfo.nFileIndexHigh == srcInfo.nFileIndexHigh &&
+                dstInfo.nFileIndexLow == srcInfo.nFileIndexLow)
+                return TCopyFault::SameFile;
+            if (dstInfo.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) return TCopyFault::TargetIsFolder;
+        }
     }
 
     // The whole source, read before the target is touched.
@@ -80,7 +84,8 @@ TCopyFault Copy(const QString& source, const QString& target, TLinkAtTarget link
     }
     bytes.resize(got);
     // The copy has the source's times; its attributes are the target's own
-    // (ReplaceFileW keeps them), so a read-only source gives no read-only backup.
+    // (the replacement carries them over), so a read-only source gives no
+    // read-only backup.
     TWriteAttributes attributes;
     attributes.Times = TFileTimes{TimespecOf(srcInfo.ftLastAccessTime),
                                   TimespecOf(srcInfo.ftLastWriteTime)};

@@ -2,6 +2,9 @@
 
 #include "platform/win32/winapi.h"
 
+#include <fcntl.h>
+#include <io.h>
+
 #include <QFile>
 #include <cstdint>
 
@@ -40,12 +43,37 @@ std::optional<TFileStamp> RegularFileStamp(const QString& path) {
     return stamp;
 }
 
-// Qt's handle here is no system handle; the file's name serves as well,
-// since the stamp is taken right after the file was read or written.
-std::optional<TFileStamp> OpenFileStamp(const QFile& file) { return RegularFileStamp(file.fileName()); }
+std::optional<TFileStamp> OpenFileStamp(const QFile& file) {
+    const int fd = file.handle();
+    const HANDLE h = fd >= 0 ? HANDLE(::_get_osfhandle(fd)) : INVALID_HANDLE_VALUE;
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (h == INVALID_HANDLE_VALUE || !::GetFileInformationByHandle(h, &info)) return std::nullopt;
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    data.ftLastWriteTime = info.ftLastWriteTime;
+    data.nFileSizeHigh = info.nFileSizeHigh;
+    data.nFileSizeLow = info.nFileSizeLow;
+    TFileStamp stamp = StampOf(data);
+    stamp.Device = qint64(info.dwVolumeSerialNumber);
+    stamp.Inode = qint64((std::uint64_t(info.nFileIndexHigh) << 32) | info.nFileIndexLow);
+    return stamp;
+}
 
 bool OpenRegularFileForReading(const QString& path, QFile& file) {
     if (path.isEmpty() || !RegularFileStamp(path)) return false;
+    // Through a handle of our own, so that its stamp is the opened file's
+    // and not whatever the name holds by then. Sharing deletion lets the
+    // game put a new save at the name meanwhile; the check then sees it.
+    const HANDLE h = ::CreateFileW(LongPath(path).c_str(), GENERIC_READ,
+                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                   OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return false;
+    const int fd = ::_open_osfhandle(intptr_t(h), _O_RDONLY | _O_BINARY);
+    if (fd < 0) {
+        ::CloseHandle(h);
+        return false;
+    }
     file.setFileName(path);
-    return file.open(QIODevice::ReadOnly);
+    if (file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) return true;
+    ::_close(fd);
+    return false;
 }

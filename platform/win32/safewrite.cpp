@@ -2,44 +2,87 @@
 
 #include "platform/win32/winapi.h"
 
+#include "platform/win32/replacename.h"
+
+#include <QCryptographicHash>
 #include <QRandomGenerator>
 #include <algorithm>
-#include <cwchar>
-#include <iterator>
 #include <cstdint>
+#include <cwchar>
+#include <cwctype>
+#include <iterator>
 
 namespace {
 
 constexpr wchar_t kTempPrefix[] = L".qelcopy.";
+constexpr int kRandomChars = 6;
+constexpr int kMarkChars = 8;
+// ".qelcopy." + random + "." + mark
+constexpr std::size_t kTempNameLength = std::size(kTempPrefix) - 1 + kRandomChars + 1 + kMarkChars;
 
-// How long a target that another program holds open without sharing is
-// waited for: the game or a virus scanner lets go of a save quickly.
-constexpr int kBusyAttempts = 20;
-constexpr DWORD kBusyPauseMs = 100;
-
-bool Busy(DWORD error) {
-    return error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION ||
-           error == ERROR_USER_MAPPED_FILE || error == ERROR_UNABLE_TO_REMOVE_REPLACED;
+std::wstring FileNameOf(const std::wstring& path) {
+    const std::size_t slash = path.find_last_of(L'\\');
+    return slash == std::wstring::npos ? path : path.substr(slash + 1);
 }
 
-std::wstring TempName() {
+// What ties a temporary to the file it is written for, so that a clean-up
+// only ever takes temporaries this program made for that very file: a
+// user's own ".qelcopy.…" files, or another program's, never carry it.
+std::wstring MarkOf(const std::wstring& random, const std::wstring& target) {
+    const QString text = QStringLiteral("qelcopy ") + QString::fromStdWString(random) + u'/' +
+                         QString::fromStdWString(FileNameOf(target)).toCaseFolded();
+    const QByteArray digest = QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Sha256);
+    return QString::fromLatin1(digest.left(kMarkChars / 2).toHex()).toStdWString();
+}
+
+std::wstring TempName(const std::wstring& target) {
     static const wchar_t kChars[] = L"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-    std::wstring name(kTempPrefix);
-    for (int i = 0; i < 6; ++i)
-        name += kChars[QRandomGenerator::global()->bounded(int(std::size(kChars) - 1))];
-    return name;
+    std::wstring random;
+    for (int i = 0; i < kRandomChars; ++i)
+        random += kChars[QRandomGenerator::global()->bounded(int(std::size(kChars) - 1))];
+    return kTempPrefix + random + L'.' + MarkOf(random, target);
 }
 
-// A writer keeps its temporary open, unshared, until the file has its
-// final name, so one that can be deleted was left by a process that died.
-void RemoveStaleTemporaries(const std::wstring& folder) {
+bool IsTemporaryOf(const std::wstring& name, const std::wstring& target) {
+    const std::size_t prefix = std::size(kTempPrefix) - 1;
+    if (name.size() != kTempNameLength || name.compare(0, prefix, kTempPrefix) != 0 ||
+        name[prefix + kRandomChars] != L'.')
+        return false;
+    const std::wstring random = name.substr(prefix, kRandomChars);
+    for (const wchar_t c : random)
+        if (!std::iswalnum(c) || c > 0x7f) return false;
+    return name.compare(prefix + kRandomChars + 1, kMarkChars, MarkOf(random, target)) == 0 &&
+           _wcsicmp(name.c_str(), FileNameOf(target).c_str()) != 0;
+}
+
+// Removes what killed writes of this target left: temporaries marked as
+// made for it, that nobody holds (every writer holds its own without
+// sharing until it has the target's name). While the target's name is
+// empty, a temporary may hold the only copy of the save, so nothing goes;
+// nor does anything that is the target itself under another name. Each is
+// deleted through the handle that proved it unused.
+void RemoveStaleTemporaries(const std::wstring& folder, const std::wstring& target) {
+    const TWinHandle at(::CreateFileW(target.c_str(), FILE_READ_ATTRIBUTES,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                      nullptr, OPEN_EXISTING, 0, nullptr));
+    TFileId targetId;
+    if (!at.Valid() || !FileIdOf(at.Get(), targetId)) return;
     WIN32_FIND_DATAW found{};
-    const HANDLE search = ::FindFirstFileW((folder + L"\\" + kTempPrefix + L"??????").c_str(), &found);
+    const HANDLE search = ::FindFirstFileW((folder + L"\\" + kTempPrefix + L"*").c_str(), &found);
     if (search == INVALID_HANDLE_VALUE) return;
     do {
-        if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) &&
-            std::wcslen(found.cFileName) == std::size(kTempPrefix) - 1 + 6)
-            ::DeleteFileW((folder + L"\\" + found.cFileName).c_str());
+        if ((found.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) ||
+            !IsTemporaryOf(found.cFileName, target))
+            continue;
+        const std::wstring name = folder + L"\\" + found.cFileName;
+        TWinHandle stale(::CreateFileW(name.c_str(), DELETE | FILE_READ_ATTRIBUTES, 0, nullptr,
+                                       OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+        TFileId id;
+        BY_HANDLE_FILE_INFORMATION info{};
+        if (stale.Valid() && FileIdOf(stale.Get(), id) && !(id == targetId) &&
+            ::GetFileInformationByHandle(stale.Get(), &info) && info.nNumberOfLinks == 1 &&
+            !(info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)))
+            DeleteOpenFile(stale, name);
     } while (::FindNextFileW(search, &found));
     ::FindClose(search);
 }
@@ -88,29 +131,6 @@ TWriteFault ProbeTarget(const std::wstring& target) {
     }
 }
 
-// Puts the temporary in the target's place; the target's attributes and
-// security stay with the name.
-bool Replace(const std::wstring& temp, const std::wstring& target, bool exists) {
-    for (int attempt = 0;; ++attempt) {
-        if (!exists) {
-            if (::MoveFileExW(temp.c_str(), target.c_str(),
-                              MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-                return true;
-        } else if (::ReplaceFileW(target.c_str(), temp.c_str(), nullptr,
-                                  REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr)) {
-            return true;
-        }
-        const DWORD error = ::GetLastError();
-        // The target was moved aside but the new file did not take its
-        // name: give it the name now, or nothing would be there at all.
-        if (error == ERROR_UNABLE_TO_MOVE_REPLACEMENT)
-            return ::MoveFileExW(temp.c_str(), target.c_str(),
-                                 MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
-        if (!Busy(error) || attempt + 1 >= kBusyAttempts) return false;
-        ::Sleep(kBusyPauseMs);
-    }
-}
-
 }  // namespace
 
 TWriteFault ReplaceFileContent(const QString& target, QByteArrayView content,
@@ -146,45 +166,52 @@ TWriteFault ReplaceFileContent(const QString& target, QByteArrayView content,
 
     const std::wstring folder = LongFolderOf(dst);
     // A leftover of a killed writer may hold the very room this write needs.
-    RemoveStaleTemporaries(folder);
+    RemoveStaleTemporaries(folder, dst);
     std::wstring temp;
-    HANDLE file = INVALID_HANDLE_VALUE;
-    for (int attempt = 0; attempt < 100 && file == INVALID_HANDLE_VALUE; ++attempt) {
-        temp = folder + L"\\" + TempName();
-        // Unshared: nobody else can open it, and a cleaner cannot delete it
-        // while we hold it.
-        file = ::CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+    HANDLE made = INVALID_HANDLE_VALUE;
+    for (int attempt = 0; attempt < 100 && made == INVALID_HANDLE_VALUE; ++attempt) {
+        temp = folder + L"\\" + TempName(dst);
+        // Unshared until it has the target's name: nobody else can open it,
+        // and no clean-up can take it while this write holds it.
+        made = ::CreateFileW(temp.c_str(), kReplacementAccess, 0, nullptr, CREATE_NEW,
                              FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (file == INVALID_HANDLE_VALUE && ::GetLastError() != ERROR_FILE_EXISTS) break;
+        if (made == INVALID_HANDLE_VALUE && ::GetLastError() != ERROR_FILE_EXISTS) break;
     }
-    if (file == INVALID_HANDLE_VALUE) {
+    if (made == INVALID_HANDLE_VALUE) {
         const DWORD error = ::GetLastError();
         return error == ERROR_DISK_FULL || error == ERROR_HANDLE_DISK_FULL ? TWriteFault::NoRoom
                                                                           : TWriteFault::NoTemporary;
     }
+    TWinHandle file(made);
 
     const auto discard = [&](TWriteFault fault) {
-        if (file != INVALID_HANDLE_VALUE) ::CloseHandle(file);
-        ::DeleteFileW(temp.c_str());
+        DeleteOpenFile(file, temp);
         return fault;
     };
     DWORD error = 0;
-    if (!WriteAll(file, content, error))
+    if (!WriteAll(file.Get(), content, error))
         return discard(error == ERROR_DISK_FULL || error == ERROR_HANDLE_DISK_FULL
                            ? TWriteFault::NoRoom
                            : TWriteFault::WriteFailed);
     if (attributes.Times) {
         const FILETIME access = FileTimeOf(attributes.Times->Access);
         const FILETIME modified = FileTimeOf(attributes.Times->Modified);
-        if (!::SetFileTime(file, nullptr, &access, &modified))
+        if (!::SetFileTime(file.Get(), nullptr, &access, &modified))
             return discard(TWriteFault::WriteFailed);
     }
-    if (!::FlushFileBuffers(file)) return discard(TWriteFault::WriteFailed);
-    const BOOL closed = ::CloseHandle(file);
-    file = INVALID_HANDLE_VALUE;
-    if (!closed) return discard(TWriteFault::WriteFailed);
+    // What ReplaceFileW would keep of the old file.
+    if (exists) CarryOver(file.Get(), dst);
+    if (!::FlushFileBuffers(file.Get())) return discard(TWriteFault::WriteFailed);
     if (mayReplace && !mayReplace()) return discard(TWriteFault::Vetoed);
-    if (!Replace(temp, dst, exists)) return discard(TWriteFault::RenameFailed);
-    RemoveStaleTemporaries(folder);
+    switch (RenameOver(file, temp, dst)) {
+        case TRenameOutcome::Done:
+            break;
+        case TRenameOutcome::Failed:
+            return discard(TWriteFault::RenameFailed);
+        case TRenameOutcome::Displaced:
+            return TWriteFault::RenameFailed;  // what is at the name now stays
+    }
+    file.Close();
+    RemoveStaleTemporaries(folder, dst);
     return TWriteFault::None;
 }

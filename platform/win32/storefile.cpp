@@ -1,5 +1,6 @@
 #include "platform/storefile.h"
 
+#include "platform/win32/replacename.h"
 #include "platform/win32/winapi.h"
 
 #include <QDir>
@@ -33,6 +34,9 @@ HANDLE OpenForReading(const std::wstring& name) {
                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                          OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
 }
+
+constexpr ULONGLONG kLockWaitMs = 2000;
+constexpr DWORD kLockPauseMs = 20;
 
 bool Missing(DWORD error) { return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND; }
 
@@ -87,7 +91,7 @@ ReplaceResult ReplaceStore(const QString& file, const QByteArray& bytes, const T
     for (int attempt = 0; attempt < 100 && made == INVALID_HANDLE_VALUE; ++attempt) {
         temp = target + L".tmp-" + std::to_wstring(::GetCurrentProcessId()) + L'-' +
                std::to_wstring(serial++);
-        made = ::CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+        made = ::CreateFileW(temp.c_str(), kReplacementAccess, 0, nullptr, CREATE_NEW,
                              FILE_ATTRIBUTE_NORMAL, nullptr);
         if (made == INVALID_HANDLE_VALUE && ::GetLastError() != ERROR_FILE_EXISTS)
             return ReplaceResult::Failed;
@@ -104,16 +108,16 @@ ReplaceResult ReplaceStore(const QString& file, const QByteArray& bytes, const T
         p += n;
         left -= n;
     }
+    if (result == ReplaceResult::Ok && old) CarryOver(h.Get(), target);
     if (result == ReplaceResult::Ok && !::FlushFileBuffers(h.Get())) result = ReplaceResult::Refused;
-    if (!h.Close()) result = ReplaceResult::Refused;
-    // ReplaceFileW keeps the old store's attributes and security.
-    if (result == ReplaceResult::Ok &&
-        !(old ? ::ReplaceFileW(target.c_str(), temp.c_str(), nullptr,
-                               REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr)
-              : ::MoveFileExW(temp.c_str(), target.c_str(),
-                              MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)))
+    // One replacing rename: the store's name is never empty.
+    if (result == ReplaceResult::Ok) {
+        const TRenameOutcome renamed = RenameOver(h, temp, target);
+        if (renamed == TRenameOutcome::Done) return ReplaceResult::Ok;
+        if (renamed == TRenameOutcome::Displaced) return ReplaceResult::Failed;
         result = ReplaceResult::Failed;
-    if (result != ReplaceResult::Ok) ::DeleteFileW(temp.c_str());
+    }
+    DeleteOpenFile(h, temp);
     return result;
 }
 
@@ -150,9 +154,17 @@ TStoreLock::TStoreLock(const QString& file) {
         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
         FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!handle->file.Valid()) return;
-    OVERLAPPED at{};
-    // Waits for another holder; the lock goes with the handle.
-    if (!::LockFileEx(handle->file.Get(), LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &at)) return;
+    // Waits for another holder a while, never for good: a save that cannot
+    // have the lock gives up like any other failure of the store.
+    const ULONGLONG until = ::GetTickCount64() + kLockWaitMs;
+    for (;;) {
+        OVERLAPPED at{};
+        if (::LockFileEx(handle->file.Get(), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1,
+                         0, &at))
+            break;
+        if (::GetLastError() != ERROR_LOCK_VIOLATION || ::GetTickCount64() >= until) return;
+        ::Sleep(kLockPauseMs);
+    }
     m_handle = std::move(handle);
 }
 

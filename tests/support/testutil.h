@@ -64,6 +64,24 @@ bool SystemHoldsFileName(const QString& name);
 // Whether names that differ in case only name the same file.
 bool FileNamesIgnoreCase();
 
+// A file that this process cannot open for reading while the object lives:
+// held open without sharing on Windows, as the game holds its save; on
+// POSIX without its read permission (root's thread sets aside its right to
+// read any file meanwhile). Made() is false where neither can be done.
+class UnreadableFile {
+public:
+    explicit UnreadableFile(const QString& path);
+    ~UnreadableFile();
+    UnreadableFile(const UnreadableFile&) = delete;
+    UnreadableFile& operator=(const UnreadableFile&) = delete;
+    bool Made() const { return m_made; }
+
+private:
+    QString m_path;
+    void* m_handle = nullptr;
+    bool m_made = false;
+};
+
 // The helpers that only one operating system has.
 #include "ostestutil.h"
 

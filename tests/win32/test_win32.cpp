@@ -8,6 +8,8 @@
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <chrono>
+#include <future>
 #include <memory>
 
 #include <QLabel>
@@ -22,6 +24,8 @@
 #include "platform/desktop.h"
 #include "platform/instance.h"
 #include "platform/registry.h"
+#include "platform/safewrite.h"
+#include "platform/storefile.h"
 #include "support/testutil.h"
 #include "winsys.h"
 
@@ -317,17 +321,98 @@ TEST_F(Win32Files, JapaneseAndLongNamesAreSavedWithTheirBackUp) {
     EXPECT_EQ(again.GetSize(), 8);
 }
 
-TEST_F(Win32Files, ALaterWriteRemovesTemporariesNobodyHolds) {
+// The name a write of target gives its temporary, which a write killed
+// before the rename leaves behind: caught at the last look, then given up.
+QString TemporaryOf(const QString& target) {
+    const QDir folder = QFileInfo(target).dir();
+    const auto names = [&] { return folder.entryList(QDir::Files | QDir::Hidden | QDir::System); };
+    const QStringList before = names();
+    QString made;
+    ReplaceFileContent(target, "killed", {}, [&] {
+        for (const QString& name : names())
+            if (!before.contains(name)) made = folder.filePath(name);
+        return false;
+    });
+    return made;
+}
+
+TEST_F(Win32Files, CleanUpTakesOnlyItsOwnTemporariesOfAFileThatIsThere) {
     const QString save = P(QStringLiteral("robna01.dat"));
+    const QString other = P(QStringLiteral("robna02.dat"));
     WriteAll(save, "old save");
-    WriteAll(P(QStringLiteral(".qelcopy.Stale1")), "left by a killed write");
-    WriteAll(P(QStringLiteral(".qelcopy.InUse1")), "another writer's");
+    WriteAll(other, "other save");
+    const QString stale = TemporaryOf(save);
+    const QString staleHeld = TemporaryOf(save);
+    const QString ofOther = TemporaryOf(other);
+    // Of a save that is gone: maybe the only copy of it that is left.
+    const QString gone = P(QStringLiteral("robna03.dat"));
+    WriteAll(gone, "gone");
+    const QString ofGone = TemporaryOf(gone);
+    ASSERT_TRUE(QFile::remove(gone));
+    ASSERT_FALSE(stale.isEmpty());
+    struct {
+        QString Name;
+        bool Kept;
+    } const cases[] = {
+        {stale, false},
+        {staleHeld, true},  // another writer's, still being written
+        {ofOther, true},    // made for another save
+        {ofGone, true},
+        // The user's own, or another program's written without a lock.
+        {P(QStringLiteral(".qelcopy.Backup")), true},
+        {P(QStringLiteral(".qelcopy.README")), true},
+        {P(QStringLiteral(".qelcopy.123456")), true},
+        {P(QStringLiteral(".qelcopy.a1B2c3")), true},
+        {P(QStringLiteral(".qelcopy.") + QFileInfo(stale).fileName().mid(9, 6) + QStringLiteral(".00000000")), true},
+    };
+    for (const auto& c : cases) WriteAll(c.Name, "left " + c.Name.toUtf8());
     {
-        const THeldFile inUse(P(QStringLiteral(".qelcopy.InUse1")));
-        ASSERT_TRUE(inUse.Held());
+        const THeldFile held(staleHeld);
+        ASSERT_TRUE(held.Held());
         EXPECT_TRUE(Save(save, "new save"));
     }
-    EXPECT_EQ(Entries(), QStringList({QStringLiteral(".qelcopy.InUse1"), QStringLiteral("robna01.dat")}));
+    for (const auto& c : cases)
+        EXPECT_EQ(QFile::exists(c.Name), c.Kept) << c.Name.toStdString();
+    for (const auto& c : cases)
+        if (c.Kept) EXPECT_EQ(ReadAll(c.Name), "left " + c.Name.toUtf8()) << c.Name.toStdString();
+    EXPECT_EQ(ReadAll(save), "new save");
+}
+
+TEST_F(Win32Files, SaveNamedLikeATemporaryIsBackedUpAndWrittenTwice) {
+    const QString save = P(QStringLiteral(".qelcopy.Save01"));
+    WriteAll(save, "old save");
+    for (const char* image : {"new save", "Nex save"}) {
+        const QByteArray before = ReadAll(save);
+        TQelBackUpFile backUp;
+        backUp.SetOrgFileName(save);
+        ASSERT_TRUE(backUp.BackUp()) << backUp.ErrMsg().toStdString();
+        EXPECT_TRUE(Save(save, image));
+        EXPECT_EQ(ReadAll(save), image);
+        EXPECT_EQ(ReadAll(P(QStringLiteral(".qelcopy.BAK"))), before);
+    }
+}
+
+TEST_F(Win32Files, AReplacedFileKeepsItsAttributesAndAccessList) {
+    const QString save = P(QStringLiteral("robna01.dat"));
+    const QString bak = P(QStringLiteral("robna01.BAK"));
+    WriteAll(save, "old save");
+    WriteAll(bak, "old backup");
+    const QString list = QStringLiteral("D:P(A;;FA;;;WD)");
+    for (const QString& file : {save, bak}) {
+        ASSERT_TRUE(SetAccessList(file, list));
+        ASSERT_TRUE(SetHidden(file));
+    }
+    const QString before = AccessListOf(save);
+    ASSERT_FALSE(before.isEmpty());
+    TQelBackUpFile backUp;
+    backUp.SetOrgFileName(save);
+    ASSERT_TRUE(backUp.BackUp());
+    ASSERT_TRUE(Save(save, "new save"));
+    for (const QString& file : {save, bak}) {
+        EXPECT_TRUE(IsHidden(file)) << file.toStdString();
+        EXPECT_EQ(AccessListOf(file), before) << file.toStdString();
+    }
+    EXPECT_EQ(ReadAll(bak), "old save");
 }
 
 TEST_F(Win32Files, TheShellsFailureToOpenAFileIsReported) {
@@ -335,6 +420,21 @@ TEST_F(Win32Files, TheShellsFailureToOpenAFileIsReported) {
     WriteAll(kindless, "no program opens this kind");
     EXPECT_FALSE(OpenWithViewer(kindless, 1000));
     EXPECT_FALSE(OpenWithViewer(P(QStringLiteral("missing.HLP")), 1000));
+}
+
+// The store's lock held by another program (another user's, say) is waited
+// for a while, then the store's save gives up, as its failures do.
+TEST(Win32Store, ALockHeldElsewhereIsGivenUpAfterAWhile) {
+    QTemporaryDir dir;
+    const QString store = dir.filePath(QStringLiteral("registry.reg"));
+    THolder holder(QStringLiteral("lock"), store + QStringLiteral(".lock"));
+    ASSERT_TRUE(holder.Ready());
+    auto taken = std::async(std::launch::async, [&] { return TStoreLock(store).Held(); });
+    const bool ended = taken.wait_for(std::chrono::seconds(15)) == std::future_status::ready;
+    holder.Release();  // lets a lock that waits for good go on, so the test ends
+    EXPECT_TRUE(ended) << "still waiting for the lock after 15 s";
+    EXPECT_FALSE(taken.get());
+    EXPECT_TRUE(TStoreLock(store).Held());
 }
 
 // The fonts here draw a face without a bold cut bold a pixel wider for

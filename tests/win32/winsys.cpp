@@ -1,6 +1,7 @@
 #include "winsys.h"
 
 #include <windows.h>
+#include <sddl.h>
 
 #include <QDir>
 #include <vector>
@@ -70,6 +71,40 @@ bool WriteFileLong(const QString& path, const QByteArray& bytes) {
 bool SetReadOnly(const QString& path, bool readOnly) {
     return ::SetFileAttributesW(W(Long(path)),
                                 readOnly ? FILE_ATTRIBUTE_READONLY : FILE_ATTRIBUTE_NORMAL);
+}
+
+bool SetHidden(const QString& path) {
+    return ::SetFileAttributesW(W(Long(path)), FILE_ATTRIBUTE_HIDDEN);
+}
+
+bool IsHidden(const QString& path) {
+    const DWORD attrs = ::GetFileAttributesW(W(Long(path)));
+    return attrs != INVALID_FILE_ATTRIBUTES && (attrs & FILE_ATTRIBUTE_HIDDEN);
+}
+
+QString AccessListOf(const QString& path) {
+    DWORD needed = 0;
+    ::GetFileSecurityW(W(Long(path)), DACL_SECURITY_INFORMATION, nullptr, 0, &needed);
+    if (needed == 0) return {};
+    std::vector<DWORD> sd((needed + 3) / 4);
+    if (!::GetFileSecurityW(W(Long(path)), DACL_SECURITY_INFORMATION, sd.data(), needed, &needed))
+        return {};
+    wchar_t* text = nullptr;
+    if (!::ConvertSecurityDescriptorToStringSecurityDescriptorW(sd.data(), SDDL_REVISION_1,
+                                                               DACL_SECURITY_INFORMATION, &text, nullptr))
+        return {};
+    const QString result = QString::fromWCharArray(text);
+    ::LocalFree(text);
+    return result;
+}
+
+bool SetAccessList(const QString& path, const QString& text) {
+    PSECURITY_DESCRIPTOR sd = nullptr;
+    if (!::ConvertStringSecurityDescriptorToSecurityDescriptorW(W(text), SDDL_REVISION_1, &sd, nullptr))
+        return false;
+    const bool ok = ::SetFileSecurityW(W(Long(path)), DACL_SECURITY_INFORMATION, sd);
+    ::LocalFree(sd);
+    return ok;
 }
 
 bool FillDisk(const QString& file) {

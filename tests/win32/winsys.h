@@ -24,6 +24,13 @@ bool GetString(THive hive, const QString& key, const QString& name, QString& val
 bool MakeFolder(const QString& path);
 bool WriteFileLong(const QString& path, const QByteArray& bytes);
 bool SetReadOnly(const QString& path, bool readOnly);
+// The hidden attribute.
+bool SetHidden(const QString& path);
+bool IsHidden(const QString& path);
+// A file's access list, in the system's text form ("D:P(A;;FA;;;WD)");
+// empty when it cannot be read.
+QString AccessListOf(const QString& path);
+bool SetAccessList(const QString& path, const QString& text);
 // Fills the disk of the folder's file with blocks until it is full.
 bool FillDisk(const QString& file);
 

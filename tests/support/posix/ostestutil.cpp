@@ -6,6 +6,7 @@
 
 #include <fcntl.h>
 #include <grp.h>
+#include <linux/capability.h>
 #include <linux/loop.h>
 #include <linux/filter.h>
 #include <linux/seccomp.h>
@@ -179,3 +180,37 @@ bool SystemHoldsFileName(const QString& name) {
 }
 
 bool FileNamesIgnoreCase() { return false; }
+
+namespace {
+
+// Root reads every file through these two; without them in its effective
+// set (per thread, so only the test's own thread) it meets mode bits too.
+bool DacOverride(bool on) {
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct data[2]{};
+    if (::syscall(SYS_capget, &header, data) != 0) return false;
+    const __u32 bits = (1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH);
+    data[0].effective = on ? (data[0].effective | (data[0].permitted & bits)) : (data[0].effective & ~bits);
+    return ::syscall(SYS_capset, &header, data) == 0;
+}
+
+}  // namespace
+
+UnreadableFile::UnreadableFile(const QString& path) : m_path(path) {
+    const QByteArray name = QFile::encodeName(path);
+    if (::chmod(name.constData(), 0200) != 0) return;
+    if (::geteuid() == 0) DacOverride(false);
+    const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC);
+    m_made = fd < 0;
+    if (fd >= 0) ::close(fd);
+    if (!m_made) {
+        if (::geteuid() == 0) DacOverride(true);
+        ::chmod(name.constData(), 0644);
+    }
+}
+
+UnreadableFile::~UnreadableFile() {
+    if (!m_made) return;
+    if (::geteuid() == 0) DacOverride(true);
+    ::chmod(QFile::encodeName(m_path).constData(), 0644);
+}

@@ -75,3 +75,15 @@ bool SystemHoldsFileName(const QString& name) {
 }
 
 bool FileNamesIgnoreCase() { return true; }
+
+UnreadableFile::UnreadableFile(const QString& path) : m_path(path) {
+    const std::wstring native = QDir::toNativeSeparators(path).toStdWString();
+    const HANDLE h = ::CreateFileW(native.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                                   OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    m_made = h != INVALID_HANDLE_VALUE;
+    if (m_made) m_handle = h;
+}
+
+UnreadableFile::~UnreadableFile() {
+    if (m_made) ::CloseHandle(m_handle);
+}
