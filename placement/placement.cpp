@@ -143,8 +143,8 @@ void TFormPlacement::Settle() {
 // window can be reached there, and is centred on the nearest screen when not.
 QRect TFormPlacement::Target() const {
     const QRect now = Outer();
-    TFrameRequest request = Request(m_position == poDesigned ? TFitRule::Reachable
-                                                             : TFitRule::Centred);
+    TFrameRequest request =
+        Request(m_position == poDesigned ? TFitRule::Reachable : TFitRule::Centred);
     request.Left = m_left.value_or(now.left());
     request.Top = m_top.value_or(now.top());
     request.Width = m_width.value_or(now.width());

@@ -86,10 +86,10 @@ qsizetype Landing(const QList<QRect>& areas, const TSpan& frame) {
 // smaller than the layout cuts the window rather than hiding its edges.
 QSize Bounded(std::int64_t width, std::int64_t height, const QSize& least, const QRect& area) {
     const auto bound = [](std::int64_t v, int low, int high) {
-        return int(std::clamp<std::int64_t>(std::max<std::int64_t>(v, low), 1,
-                                             std::max(high, 1)));
+        return int(std::clamp<std::int64_t>(std::max<std::int64_t>(v, low), 1, std::max(high, 1)));
     };
-    return {bound(width, least.width(), area.width()), bound(height, least.height(), area.height())};
+    return {bound(width, least.width(), area.width()),
+            bound(height, least.height(), area.height())};
 }
 
 QRect Centred(const QSize& size, const QRect& area) {
@@ -126,7 +126,8 @@ TFrameFit FitFrame(const QList<QRect>& areas, const TFrameRequest& r) {
             const QSize size = Bounded(r.Width, r.Height, r.Least, area);
             // Far off, yet never so far that the far edge leaves the range.
             constexpr std::int64_t kFar = 1 << 24;
-            const QPoint at(int(std::clamp(r.Left, -kFar, kFar)), int(std::clamp(r.Top, -kFar, kFar)));
+            const QPoint at(int(std::clamp(r.Left, -kFar, kFar)),
+                            int(std::clamp(r.Top, -kFar, kFar)));
             return {QRect(at, size), at.x() == r.Left && at.y() == r.Top};
         }
         case TFitRule::Reachable:

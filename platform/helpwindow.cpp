@@ -90,7 +90,8 @@ QSize THelpWindow::FittedSize() const {
     const QWidget* owner = parentWidget() ? parentWidget()->window() : nullptr;
     const QScreen* on = owner ? owner->screen() : screen();
     QMargins frame = windowHandle() ? windowHandle()->frameMargins() : QMargins();
-    if (frame.isNull() && owner && owner->windowHandle()) frame = owner->windowHandle()->frameMargins();
+    if (frame.isNull() && owner && owner->windowHandle())
+        frame = owner->windowHandle()->frameMargins();
     const QSize room = on ? on->availableGeometry().size().shrunkBy(frame) : kDesignedSize;
     return kDesignedSize.boundedTo(room).expandedTo(QSize(1, 1));
 }

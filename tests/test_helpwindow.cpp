@@ -107,7 +107,8 @@ TEST(HelpWindowAtScale, KeepsUnderscoresAndMargins) {
 // Under the scale the parent chose: the help window comes up no wider and
 // no taller than the screen's available area, frame included.
 TEST(HelpWindowAtScale, FitsTheScreen) {
-    if (qEnvironmentVariableIsEmpty("ROBNA_E_TEST_CHILD")) GTEST_SKIP() << "run by KeepsUnderscores";
+    if (qEnvironmentVariableIsEmpty("ROBNA_E_TEST_CHILD"))
+        GTEST_SKIP() << "run by KeepsUnderscores";
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const QString file = dir.filePath(QStringLiteral("help.html"));
@@ -123,7 +124,8 @@ TEST(HelpWindowAtScale, FitsTheScreen) {
     EXPECT_LE(help.frameGeometry().width(), area.width());
     EXPECT_LE(help.frameGeometry().height(), area.height());
     // Where the screen has room, the window's own size.
-    EXPECT_EQ(help.width(), std::min(560, area.width() - (help.frameGeometry().width() - help.width())));
+    EXPECT_EQ(help.width(),
+              std::min(560, area.width() - (help.frameGeometry().width() - help.width())));
 }
 
 TEST(HelpWindow, KeepsUnderscoresAndMarginsAtEveryScale) {

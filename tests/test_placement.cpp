@@ -295,11 +295,15 @@ TFrameRequest Stored(std::int64_t left, std::int64_t top, std::int64_t width, st
 const QRect kCentred(426, 265, 427, 494);
 
 std::vector<FitCase> FitCases() {
+    // One case a line or two, as a table reads.
+    // clang-format off
     return {
         // Partly beyond the edges, the title bar still there to take hold of.
         {"CornerAtMinusFourKept", {kScreen}, Stored(-4, -4, 427, 494), {-4, -4, 427, 494}, true},
-        {"BorderOverTheRightEdgeKept", {kScreen}, Stored(861, 10, 427, 494), {861, 10, 427, 494}, true},
-        {"MoreThanHalfOnScreenKept", {kScreen}, Stored(100, 760, 427, 494), {100, 760, 427, 494}, true},
+        {"BorderOverTheRightEdgeKept", {kScreen}, Stored(861, 10, 427, 494),
+         {861, 10, 427, 494}, true},
+        {"MoreThanHalfOnScreenKept", {kScreen}, Stored(100, 760, 427, 494),
+         {100, 760, 427, 494}, true},
         {"TitleBarAcrossTwoScreensKept", {kScreen, kRight}, Stored(1000, 100, 600, 494),
          {1000, 100, 600, 494}, true},
         // Out of reach: centred as without a stored place, the size kept.
@@ -338,6 +342,7 @@ std::vector<FitCase> FitCases() {
          {-3000, 5, 427, 494}, true},
         {"NoScreenAtAll", {}, Stored(-32000, 0, 5, 5), {0, 0, 427, 494}, false},
     };
+    // clang-format on
 }
 
 class FitTable : public ::testing::TestWithParam<FitCase> {};
