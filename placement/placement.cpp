@@ -1,12 +1,14 @@
 #include "placement/placement.h"
 
 #include <QEvent>
+#include <QGuiApplication>
 #include <QScreen>
 #include <QShowEvent>
 #include <QWidget>
 #include <QWindow>
 #include <exception>
 
+#include "placement/screenfit.h"
 #include "platform/registry.h"
 
 void RestoreWindowPlacement(TPlacementWindow& window, const QString& keyPath,
@@ -93,6 +95,13 @@ void TFormPlacement::Watch(QObject* watched, QEvent* event) {
         if (!m_shown) {
             m_shown = true;
             m_settling = true;
+            // What the window has before any value is applied is its
+            // layout's own size; the title bar is what the window system
+            // reports now, or assumed until it has framed the window, and
+            // stays so for the expose, so that the choice between the stored
+            // place and a centred one is made once.
+            m_least = m_window->size();
+            m_caption = Margins().top();
             if (QWindow* handle = m_window->windowHandle())
                 handle->installEventFilter(m_watcher.get());
             // The window is being shown: its geometry is still taken from the
@@ -129,13 +138,49 @@ void TFormPlacement::Settle() {
 }
 
 // The outer rectangle the values ask for, with the frame as it is known now;
-// what was not set stays as the window has it.
+// what was not set stays as the window has it. Whatever the values, the
+// frame fits the screens: a complete placement stays where it is while the
+// window can be reached there, and is centred on the nearest screen when not.
 QRect TFormPlacement::Target() const {
     const QRect now = Outer();
-    QRect outer(QPoint(m_left.value_or(now.left()), m_top.value_or(now.top())),
-                QSize(m_width.value_or(now.width()), m_height.value_or(now.height())));
-    if (m_position == poScreenCenter) outer.moveTopLeft(CentredOn(outer.size()));
-    return outer;
+    TFrameRequest request =
+        Request(m_position == poDesigned ? TFitRule::Reachable : TFitRule::Centred);
+    request.Left = m_left.value_or(now.left());
+    request.Top = m_top.value_or(now.top());
+    request.Width = m_width.value_or(now.width());
+    request.Height = m_height.value_or(now.height());
+    return FitFrame(Areas(), request).Frame;
+}
+
+// What every fit of this window shares: its layout's outer size, its title
+// bar and its own screen.
+TFrameRequest TFormPlacement::Request(TFitRule rule) const {
+    TFrameRequest request;
+    request.Rule = rule;
+    const QMargins m = Margins();
+    if (m_least) request.Least = m_least->grownBy(m);
+    request.Caption = m_caption;
+    request.Home = int(QGuiApplication::screens().indexOf(m_window->screen()));
+    return request;
+}
+
+QList<QRect> TFormPlacement::Areas() {
+    QList<QRect> areas;
+    for (const QScreen* screen : QGuiApplication::screens()) areas << screen->availableGeometry();
+    return areas;
+}
+
+// The live frame with one value changed: taken in 64 bits and kept from
+// running past the range of a coordinate, the size bounded by the screen.
+QRect TFormPlacement::Changed(std::optional<int> left, std::optional<int> top,
+                              std::optional<int> width, std::optional<int> height) const {
+    const QRect now = Outer();
+    TFrameRequest request = Request(TFitRule::Exact);
+    request.Left = left.value_or(now.left());
+    request.Top = top.value_or(now.top());
+    request.Width = width.value_or(now.width());
+    request.Height = height.value_or(now.height());
+    return FitFrame(Areas(), request).Frame;
 }
 
 // The outer rectangle from the client geometry and the margins the window
@@ -151,18 +196,12 @@ void TFormPlacement::PlaceOuter(const QRect& outer) {
                           qMax(0, client.height()));
 }
 
-QPoint TFormPlacement::CentredOn(const QSize& outer) const {
-    const QScreen* screen = m_window->screen();
-    if (!screen) return Outer().topLeft();
-    const QRect area = screen->availableGeometry();
-    return QPoint(area.left() + (area.width() - outer.width()) / 2,
-                  area.top() + (area.height() - outer.height()) / 2);
-}
-
 void TFormPlacement::Centre() {
-    QRect outer = Outer();
-    outer.moveTopLeft(CentredOn(outer.size()));
-    PlaceOuter(outer);
+    const QRect outer = Outer();
+    TFrameRequest request = Request(TFitRule::Centred);
+    request.Width = outer.width();
+    request.Height = outer.height();
+    PlaceOuter(FitFrame(Areas(), request).Frame);
 }
 
 int TFormPlacement::Top() const {
@@ -192,36 +231,28 @@ void TFormPlacement::SetTop(int v) {
     m_top = v;
     if (!Live() || !m_window) return;
     m_settling = false;
-    QRect outer = Outer();
-    outer.moveTop(v);
-    PlaceOuter(outer);
+    PlaceOuter(Changed({}, v, {}, {}));
 }
 
 void TFormPlacement::SetLeft(int v) {
     m_left = v;
     if (!Live() || !m_window) return;
     m_settling = false;
-    QRect outer = Outer();
-    outer.moveLeft(v);
-    PlaceOuter(outer);
+    PlaceOuter(Changed(v, {}, {}, {}));
 }
 
 void TFormPlacement::SetWidth(int v) {
     m_width = v;
     if (!Live() || !m_window) return;
     m_settling = false;
-    QRect outer = Outer();
-    outer.setWidth(v);
-    PlaceOuter(outer);
+    PlaceOuter(Changed({}, {}, v, {}));
 }
 
 void TFormPlacement::SetHeight(int v) {
     m_height = v;
     if (!Live() || !m_window) return;
     m_settling = false;
-    QRect outer = Outer();
-    outer.setHeight(v);
-    PlaceOuter(outer);
+    PlaceOuter(Changed({}, {}, {}, v));
 }
 
 TPosition TFormPlacement::Position() const { return m_position; }

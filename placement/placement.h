@@ -7,6 +7,8 @@
 #include <memory>
 #include <optional>
 
+#include "placement/screenfit.h"
+
 class QEvent;
 class QObject;
 class QWidget;
@@ -60,14 +62,17 @@ void SaveWindowPlacement(TPlacementWindow& window, const QString& keyPath,
 // size becomes the client size less the frame margins Qt reports then, and
 // the window is centred on its screen's available area for poScreenCenter
 // (again at each later show) or moved to the exact outer position for
-// poDesigned; while no frame is known yet that position is asked for as the
-// frame's, so that a window manager puts its frame there. Window managers
-// report the frame only once the window is mapped, and may move a window
-// they are asked to place partly off the screen, so at the first expose the
-// values are applied once more where the window is not where they say.
-// After the first show the readers and writers work on the live frame
-// geometry: the client geometry plus the frame margins the window system
-// reports.
+// poDesigned. Whatever the values, the size applied lies between the
+// designed size and the available area of the screen, and a poDesigned
+// window that could not be reached where they put it is centred on the
+// screen nearest to them instead (screenfit.h). While no frame is known yet
+// the position is asked for as the frame's, so that a window manager puts
+// its frame there. Window managers report the frame only once the window is
+// mapped, and may move a window they are asked to place partly off the
+// screen, so at the first expose the values are applied once more where the
+// window is not where they say. After the first show the readers and writers
+// work on the live frame geometry: the client geometry plus the frame margins
+// the window system reports.
 class TFormPlacement : public TPlacementWindow {
 public:
     explicit TFormPlacement(QWidget* window);
@@ -92,9 +97,12 @@ private:
 
     void Watch(QObject* watched, QEvent* event);
     QRect Target() const;
+    TFrameRequest Request(TFitRule rule) const;
+    static QList<QRect> Areas();
+    QRect Changed(std::optional<int> left, std::optional<int> top, std::optional<int> width,
+                  std::optional<int> height) const;
     void Settle();
     void Centre();
-    QPoint CentredOn(const QSize& outer) const;
     QMargins Margins() const;
     QRect Outer() const;
     void PlaceOuter(const QRect& outer);
@@ -104,6 +112,10 @@ private:
     TPosition m_position = poScreenCenter;
     // Values set before the first show, applied when it comes.
     std::optional<int> m_top, m_left, m_width, m_height;
+    // The client size before the first show, and the title bar's height
+    // then (0: not known yet).
+    std::optional<QSize> m_least;
+    int m_caption = 0;
     bool m_shown = false;
     // Shown, but the frame margins may still change until the first expose.
     bool m_settling = false;

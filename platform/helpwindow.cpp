@@ -1,12 +1,14 @@
 #include "platform/helpwindow.h"
 
 #include <QKeySequence>
+#include <QScreen>
 #include <QShortcut>
 #include <QTextBlock>
 #include <QTextBlockFormat>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QUrl>
+#include <QWindow>
 
 #include "platform/accessible.h"
 
@@ -59,7 +61,6 @@ THelpWindow::THelpWindow(QWidget* parent) : QTextBrowser(parent) {
     setOpenLinks(true);
     // The text links only within itself; nothing is handed to other programs.
     setOpenExternalLinks(false);
-    resize(560, 600);
     for (const QKeySequence& key :
          {QKeySequence(QKeySequence::Close), QKeySequence(Qt::Key_Escape)})
         connect(new QShortcut(key, this), &QShortcut::activated, this, &QWidget::close);
@@ -82,7 +83,22 @@ void THelpWindow::SpaceLines() {
     }
 }
 
+// Its own size, as much of it as the screen's available area holds with the
+// frame round it: at 150 % on a 768-pixel screen the window would run below
+// the screen. Before the window is framed the frame is the editor's.
+QSize THelpWindow::FittedSize() const {
+    const QWidget* owner = parentWidget() ? parentWidget()->window() : nullptr;
+    const QScreen* on = owner ? owner->screen() : screen();
+    QMargins frame = windowHandle() ? windowHandle()->frameMargins() : QMargins();
+    if (frame.isNull() && owner && owner->windowHandle())
+        frame = owner->windowHandle()->frameMargins();
+    const QSize room = on ? on->availableGeometry().size().shrunkBy(frame) : kDesignedSize;
+    return kDesignedSize.boundedTo(room).expandedTo(QSize(1, 1));
+}
+
 void THelpWindow::ShowTopic(const QString& htmlFile, int context) {
+    // A size the program set stays as it is.
+    if (!testAttribute(Qt::WA_Resized)) resize(FittedSize());
     show();
     QUrl url = QUrl::fromLocalFile(htmlFile);
     url.setFragment(TopicAnchor(context));

@@ -17,6 +17,8 @@ public:
     static QString TopicAnchor(int context);
 
 private:
+    static constexpr QSize kDesignedSize{560, 600};
+    QSize FittedSize() const;
     // Margins round the text and room between its lines.
     void SpaceLines();
 };

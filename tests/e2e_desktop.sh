@@ -68,13 +68,15 @@ stored() {  # key value
 }
 stored_rect() { echo "$(stored "$1" Left) $(stored "$1" Top) $(stored "$1" Width) $(stored "$1" Height)"; }
 
-# Stores an editor placement before the program starts.
-preset_editor() {  # left top width height
+# Stores a window's placement before the program starts, in place of all
+# that was stored.
+preset_key() {  # key left top width height
     local hex=() v
-    for v in "$2" "$1" "$3" "$4"; do hex+=("$(printf '%08x' $((v & 0xffffffff)))"); done
-    printf 'REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\QEL\\ROBNA_E\\UNIT1]\n"Top"=dword:%s\n"Left"=dword:%s\n"Width"=dword:%s\n"Height"=dword:%s\n\n' \
-        "${hex[@]}" >"$ROBNA_E_REGISTRY"
+    for v in "$3" "$2" "$4" "$5"; do hex+=("$(printf '%08x' $((v & 0xffffffff)))"); done
+    printf 'REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\QEL\\ROBNA_E\\%s]\n"Top"=dword:%s\n"Left"=dword:%s\n"Width"=dword:%s\n"Height"=dword:%s\n\n' \
+        "$1" "${hex[@]}" >"$ROBNA_E_REGISTRY"
 }
+preset_editor() { preset_key UNIT1 "$@"; }  # left top width height
 
 click() {  # window x y, in the window's own layout pixels
     xdotool mousemove --window "$1" $(($2 * scale)) $(($3 * scale)) click 1
@@ -145,8 +147,9 @@ about_round() {  # openings label
         [ -n "$expect" ] && ! agree "$at" "$expect" &&
             fail "$2: About opening $k stands at $at, closed at $expect"
         if [ "$k" -eq 2 ]; then
-            # The user drags it elsewhere; the next opening must follow.
-            xdotool windowmove "$about" 480 100
+            # The user drags it elsewhere, its title bar still on the
+            # screen; the next opening must follow.
+            xdotool windowmove "$about" $((480 / scale)) $((100 / scale))
             wait_for moved_from "$about" "${at% * *}" || fail "$2: the About window could not be moved"
             at="$(settled_frame "$about")"
             kept=""
@@ -179,6 +182,51 @@ editor_restarts() {  # left top width height label
     step "$5: the editor came back at $1,$2 ($3 x $4) twice"
 }
 
+# Whether window $1's frame lies on the screen, "width height" $2, but for
+# the border a frame may hang over an edge (8 layout pixels).
+on_screen() {  # window "width height"
+    local f=($(frame_of "$1")) s=($2) e=$((8 * scale))
+    [ "${f[0]}" -ge "-$e" ] && [ "${f[1]}" -ge "-$e" ] &&
+        [ $((f[0] + f[2])) -le $((s[0] + e)) ] && [ $((f[1] + f[3])) -le $((s[1] + e)) ]
+}
+screen_size() { xdpyinfo | awk '/dimensions:/ {sub("x", " ", $2); print $2}'; }
+
+# Stored placements that would leave a window out of reach, or of a size no
+# screen holds: each window comes up on the screen, the editor where a first
+# run puts it (centred) when only the place is wrong, the About window whole.
+unreachable_placements() {  # label
+    local at size
+    size="$(screen_size)"
+    for stored in "2000 100 $ew $eh" "-32000 -32000 $ew $eh" "-2147483648 2147483647 $ew $eh"; do
+        preset_editor $stored
+        start_editor
+        at="$(settled_frame "$editor")"
+        [ "$at" = "$centred_at" ] || fail "$1: stored $stored, the editor came up at $at, not centred at $centred_at"
+        end_editor
+    done
+    for stored in "0 0 100000 100000" "2147483647 2147483647 2147483647 2147483647"; do
+        preset_editor $stored
+        start_editor
+        settled_frame "$editor" >/dev/null
+        on_screen "$editor" "$size" || fail "$1: stored $stored, the editor came up at $(frame_of "$editor") on a $size screen"
+        end_editor
+    done
+    # Shrunk to an empty box: back at the layout's own size, where it was.
+    preset_editor 40 30 200 150
+    start_editor
+    at="$(settled_frame "$editor")"
+    [ "$at" = "40 30 $ew $eh" ] || fail "$1: stored 40 30 200 150, the editor came up at $at"
+    end_editor
+    preset_key Aboutman 2000 -32000 100000 100000
+    start_editor
+    open_about
+    settled_frame "$about" >/dev/null
+    on_screen "$about" "$size" || fail "$1: the About window came up at $(frame_of "$about") on a $size screen"
+    close_about
+    end_editor
+    step "$1: windows stored out of reach or oversized came up on the screen"
+}
+
 # A first run with no store: both windows centred, both stored where they
 # stood when closed, and found there at the next start.
 first_run() {  # label
@@ -186,6 +234,7 @@ first_run() {  # label
     rm -f "$ROBNA_E_REGISTRY"
     start_editor
     at="$(settled_frame "$editor")"
+    centred_at="$at"
     about_round 4 "$1"
     end_editor
     [ "$(stored_rect UNIT1)" = "$at" ] || fail "$1: the editor stood at $at, stored $(stored_rect UNIT1)"
@@ -210,6 +259,7 @@ read -r _ _ ew eh <<<"$(settled_frame "$editor")"
 end_editor
 editor_restarts -4 -4 "$ew" "$eh" "openbox"
 editor_restarts 37 55 "$ew" "$eh" "openbox"
+unreachable_placements "openbox"
 
 # --- a second style ----------------------------------------------------------
 rm -f "$ROBNA_E_REGISTRY"
@@ -241,6 +291,17 @@ read -r _ _ sw sh <<<"$(stored_rect Aboutman)"
     fail "scale 2: the About window of $aw x $ah screen pixels stored $sw x $sh"
 about_round 3 "scale 2"
 import -window "$editor" "$out/e2e-desktop-scale2-editor.png" 2>/dev/null || true
+end_editor
+# A place stored at scale 1 that puts the buttons off the screen at scale 2:
+# the window comes up where its title bar and buttons can be reached.
+read -r _ _ lw lh <<<"$(stored_rect UNIT1)"
+preset_editor 429 266 "$lw" "$lh"
+start_editor
+settled_frame "$editor" >/dev/null
+on_screen "$editor" "$(screen_size)" || fail "scale 2: stored 429,266, the editor came up at $(frame_of "$editor")"
+read -r fx fy _ _ <<<"$(frame_of "$editor")"
+[ $((fx + 401 * 2)) -le "$(screen_size | cut -d' ' -f1)" ] || fail "scale 2: the buttons are off the screen at $fx,$fy"
+step "scale 2: a place stored at 429,266 came up on the screen, at $fx,$fy"
 end_editor
 unset QT_SCALE_FACTOR
 step "scale 2: screenshots e2e-desktop-scale2-editor.png, e2e-desktop-scale2-about.png"

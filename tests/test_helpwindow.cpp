@@ -104,6 +104,30 @@ TEST(HelpWindowAtScale, KeepsUnderscoresAndMargins) {
     EXPECT_GE(firstY / ratio, 8.0);
 }
 
+// Under the scale the parent chose: the help window comes up no wider and
+// no taller than the screen's available area, frame included.
+TEST(HelpWindowAtScale, FitsTheScreen) {
+    if (qEnvironmentVariableIsEmpty("ROBNA_E_TEST_CHILD"))
+        GTEST_SKIP() << "run by KeepsUnderscores";
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString file = dir.filePath(QStringLiteral("help.html"));
+    WriteAll(file, UnderscoreHelp());
+    StoreFixture store;
+    TForm1 editor;
+    editor.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&editor));
+    THelpWindow help(&editor);
+    help.ShowTopic(file, 1);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&help));
+    const QSize area = help.screen()->availableGeometry().size();
+    EXPECT_LE(help.frameGeometry().width(), area.width());
+    EXPECT_LE(help.frameGeometry().height(), area.height());
+    // Where the screen has room, the window's own size.
+    EXPECT_EQ(help.width(),
+              std::min(560, area.width() - (help.frameGeometry().width() - help.width())));
+}
+
 TEST(HelpWindow, KeepsUnderscoresAndMarginsAtEveryScale) {
     if (!qEnvironmentVariableIsEmpty("ROBNA_E_TEST_CHILD")) GTEST_SKIP();
     const std::pair<QByteArray, QByteArray> scales[] = {

@@ -8,10 +8,12 @@
 #include <QTest>
 #include <QWidget>
 #include <QWindow>
+#include <climits>
 #include <optional>
 #include <vector>
 
 #include "placement/placement.h"
+#include "placement/screenfit.h"
 #include "platform/registry.h"
 #include "support/testutil.h"
 #include "test_placement.h"
@@ -259,6 +261,103 @@ INSTANTIATE_TEST_SUITE_P(
                          true}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Screens as their available areas, the values a window asks for, and the
+// frame it gets.
+struct FitCase {
+    const char* name;
+    QList<QRect> areas;
+    TFrameRequest request;
+    QRect frame;
+    bool kept;
+};
+
+void PrintTo(const FitCase& c, std::ostream* os) { *os << c.name; }
+
+const QRect kScreen(0, 0, 1280, 1024);
+const QRect kRight(1280, 0, 1920, 1080);  // a second screen to its right
+const QSize kEditor(427, 494);
+
+TFrameRequest Stored(std::int64_t left, std::int64_t top, std::int64_t width, std::int64_t height,
+                     TFitRule rule = TFitRule::Reachable, int home = 0) {
+    TFrameRequest r;
+    r.Left = left;
+    r.Top = top;
+    r.Width = width;
+    r.Height = height;
+    r.Rule = rule;
+    r.Least = kEditor;
+    r.Caption = 20;
+    r.Home = home;
+    return r;
+}
+
+// The editor centred on the screen: where a first run puts it.
+const QRect kCentred(426, 265, 427, 494);
+
+std::vector<FitCase> FitCases() {
+    // One case a line or two, as a table reads.
+    // clang-format off
+    return {
+        // Partly beyond the edges, the title bar still there to take hold of.
+        {"CornerAtMinusFourKept", {kScreen}, Stored(-4, -4, 427, 494), {-4, -4, 427, 494}, true},
+        {"BorderOverTheRightEdgeKept", {kScreen}, Stored(861, 10, 427, 494),
+         {861, 10, 427, 494}, true},
+        {"MoreThanHalfOnScreenKept", {kScreen}, Stored(100, 760, 427, 494),
+         {100, 760, 427, 494}, true},
+        {"TitleBarAcrossTwoScreensKept", {kScreen, kRight}, Stored(1000, 100, 600, 494),
+         {1000, 100, 600, 494}, true},
+        // Out of reach: centred as without a stored place, the size kept.
+        {"LeftBeyondTheScreen", {kScreen}, Stored(2000, 100, 427, 494), kCentred, false},
+        {"FortyPixelsLeftOnScreen", {kScreen}, Stored(1240, 100, 427, 494), kCentred, false},
+        {"TitleBarPastTheRightEdge", {kScreen}, Stored(873, 10, 427, 494), kCentred, false},
+        {"TitleBarAboveTheScreen", {kScreen}, Stored(100, -12, 427, 494), kCentred, false},
+        {"LessThanHalfOnScreen", {kScreen}, Stored(100, 800, 427, 494), kCentred, false},
+        {"MinimisedAtMinus32000", {kScreen}, Stored(-32000, -32000, 500, 600),
+         {390, 212, 500, 600}, false},
+        {"UnderATopPanel", {QRect(0, 24, 1280, 1000)}, Stored(100, 4, 427, 494),
+         {426, 277, 427, 494}, false},
+        {"NearestScreenIsTheSecond", {kScreen, kRight}, Stored(3300, 100, 427, 494),
+         {2026, 293, 427, 494}, false},
+        // Scale 2 on a 1024 x 768 screen: the stored place puts the buttons off
+        // it, and the layout is taller than the screen.
+        {"ScaledScreenTooSmall", {QRect(0, 0, 512, 384)}, Stored(429, 266, 427, 494),
+         {42, 0, 427, 384}, false},
+        // Sizes: at least the layout's, at most the screen's.
+        {"ShrunkWindowGrowsToItsLayout", {kScreen}, Stored(100, 100, 200, 150),
+         {100, 100, 427, 494}, true},
+        {"HugeSizeBoundedByTheScreen", {kScreen}, Stored(0, 0, 100000, 100000), kScreen, true},
+        {"HugeSizeOnTheScreenItLandsOn", {kScreen, kRight}, Stored(1280, 0, 100000, 100000),
+         kRight, true},
+        {"AllAtIntMax", {kScreen}, Stored(INT_MAX, INT_MAX, INT_MAX, INT_MAX), kScreen, false},
+        {"AllAtIntMin", {kScreen}, Stored(INT_MIN, INT_MIN, INT_MIN, INT_MIN), kCentred, false},
+        {"NothingStoredCentredOnItsOwnScreen", {kScreen, kRight},
+         Stored(5, 5, 427, 494, TFitRule::Centred, 1), {2026, 293, 427, 494}, false},
+        {"CentredTooBigForTheScreen", {QRect(0, 0, 512, 384)},
+         Stored(0, 0, 427, 494, TFitRule::Centred), {42, 0, 427, 384}, false},
+        // A move by the program goes where it says, the size bounded, the far
+        // edge still within the range of a coordinate.
+        {"ExactFarOff", {kScreen}, Stored(INT_MAX, -20, 100000, 300, TFitRule::Exact),
+         {1 << 24, -20, 1280, 494}, false},
+        {"ExactOffTheScreenKept", {kScreen}, Stored(-3000, 5, 427, 494, TFitRule::Exact),
+         {-3000, 5, 427, 494}, true},
+        {"NoScreenAtAll", {}, Stored(-32000, 0, 5, 5), {0, 0, 427, 494}, false},
+    };
+    // clang-format on
+}
+
+class FitTable : public ::testing::TestWithParam<FitCase> {};
+
+TEST_P(FitTable, PlacesTheFrame) {
+    const FitCase& c = GetParam();
+    const TFrameFit fit = FitFrame(c.areas, c.request);
+    EXPECT_EQ(fit.Frame, c.frame) << fit.Frame.x() << "," << fit.Frame.y() << " "
+                                  << fit.Frame.width() << "x" << fit.Frame.height();
+    EXPECT_EQ(fit.Kept, c.kept);
+}
+
+INSTANTIATE_TEST_SUITE_P(Placement, FitTable, ::testing::ValuesIn(FitCases()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 QMargins FrameOf(const QWidget& w) {
     return w.windowHandle() ? w.windowHandle()->frameMargins() : QMargins();
 }
@@ -343,6 +442,49 @@ TEST(FormPlacement, RestoreShowSaveRoundTrip) {
     EXPECT_TRUE(QTest::qWaitFor([&] { return w.frameGeometry() == QRect(60, 50, 400, 300); }));
     SaveWindowPlacement(p, kUnit1);
     EXPECT_EQ(ReadAll(fx.Store()), stored);
+}
+
+// Whatever the store holds, the window comes up whole on its screen, at
+// least at its designed size, and the next close stores where it stood.
+TEST(FormPlacement, AnyStoredValuesComeUpOnTheScreen) {
+    struct Case {
+        const char* name;
+        int top, left, width, height;
+    };
+    const Case cases[] = {
+        {"AllAtIntMax", INT_MAX, INT_MAX, INT_MAX, INT_MAX},
+        {"AllAtIntMin", INT_MIN, INT_MIN, INT_MIN, INT_MIN},
+        {"Huge", 16, 16, 100000, 100000},
+        {"Minimised", -32000, -32000, 320, 240},
+        {"LeftBeyondTheScreen", 100, 5000, 400, 300},
+        {"Shrunk", 10, 10, 50, 40},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        StoreFixture fx;
+        const auto dword = [](int v) {
+            return QByteArray::number(static_cast<unsigned>(v), 16).rightJustified(8, '0');
+        };
+        WriteAll(fx.Store(), Unit1Store("\"Top\"=dword:" + dword(c.top) + "\n\"Left\"=dword:" +
+                                        dword(c.left) + "\n\"Width\"=dword:" + dword(c.width) +
+                                        "\n\"Height\"=dword:" + dword(c.height)));
+        QWidget w;
+        w.resize(300, 200);
+        TFormPlacement p(&w);
+        RestoreWindowPlacement(p, kUnit1);
+        w.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+        const QRect area = w.screen()->availableGeometry();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return area.contains(w.frameGeometry()); }))
+            << "frame at " << w.frameGeometry().x() << "," << w.frameGeometry().y() << " "
+            << w.frameGeometry().width() << "x" << w.frameGeometry().height();
+        EXPECT_GE(w.width(), 300);
+        EXPECT_GE(w.height(), 200);
+        SaveWindowPlacement(p, kUnit1);
+        FakeWindow read(0, 0, 0, 0);
+        RestoreWindowPlacement(read, kUnit1);
+        EXPECT_EQ(QRect(read.Left(), read.Top(), read.Width(), read.Height()), w.frameGeometry());
+    }
 }
 
 }  // namespace
