@@ -24,9 +24,17 @@ std::int64_t AbsolutePosition(std::int32_t offset, std::int32_t pos) {
                                      static_cast<std::uint32_t>(pos));
 }
 
+bool SameStamp(const TFileStamp& a, const TFileStamp& b) {
+    return a.Device == b.Device && a.Inode == b.Inode && a.Size == b.Size &&
+           a.ModifiedSec == b.ModifiedSec && a.ModifiedNsec == b.ModifiedNsec;
+}
+
 // The regular file at a name as it stands now, its bytes read through the
-// handle that its size and times come from.
-TQelFileDump::TDiskFile FileAt(const QString& fileName) {
+// handle that its size and times come from. A file written to while it was
+// read, or no longer at the name once read (another one renamed over it),
+// counts as unreadable: it is being changed. `held`, when given, keeps the
+// handle open.
+TQelFileDump::TDiskFile FileAt(const QString& fileName, QFile* held = nullptr) {
     TQelFileDump::TDiskFile file;
     const auto fill = [&file](const TFileStamp& st) {
         file.Device = st.Device;
@@ -36,7 +44,9 @@ TQelFileDump::TDiskFile FileAt(const QString& fileName) {
         file.ModifiedNsec = st.ModifiedNsec;
     };
     // Not blocking, so that a pipe put at the name cannot hang the check.
-    QFile opened;
+    QFile local;
+    QFile& opened = held ? *held : local;
+    opened.close();
     if (!OpenRegularFileForReading(fileName, opened)) {
         if (const std::optional<TFileStamp> st = RegularFileStamp(fileName)) fill(*st);
         return file;
@@ -51,8 +61,31 @@ TQelFileDump::TDiskFile FileAt(const QString& fileName) {
     } catch (const std::bad_alloc&) {
         return file;
     }
-    file.Readable = opened.error() == QFileDevice::NoError;
+    const std::optional<TFileStamp> after = OpenFileStamp(opened);
+    const std::optional<TFileStamp> atName = RegularFileStamp(fileName);
+    file.Readable = opened.error() == QFileDevice::NoError && after && SameStamp(*after, *st) &&
+                    atName && SameStamp(*atName, *st);
     return file;
+}
+
+// Whether the old file, out of the name after an exchange, is the one the
+// last look read through `held`, with nothing written to it since.
+bool CameOutAsSeen(QFile& held, const TFileStamp& out, const TQelFileDump::TDiskFile& seen) {
+    if (!held.isOpen() || !seen.Readable) return false;
+    const TFileStamp seenStamp{seen.Size, seen.ModifiedSec, seen.ModifiedNsec, seen.Device,
+                               seen.Inode};
+    const std::optional<TFileStamp> before = OpenFileStamp(held);
+    if (!SameStamp(out, seenStamp) || !before || !SameStamp(*before, seenStamp) || !held.seek(0))
+        return false;
+    QByteArray bytes;
+    try {
+        bytes = held.readAll();
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    const std::optional<TFileStamp> after = OpenFileStamp(held);
+    return held.error() == QFileDevice::NoError && bytes == seen.Bytes && after &&
+           SameStamp(*after, seenStamp);
 }
 
 }  // namespace
@@ -107,8 +140,17 @@ TQelFileDump::TSaveResult TQelFileDump::SaveFileIfUnchanged(const TDiskFile& see
 
 TQelFileDump::TSaveResult TQelFileDump::Save(const TDiskFile* expected) {
     std::function<bool()> unchanged;
-    if (expected) unchanged = [this, expected] { return FileAt(m_fileName) == *expected; };
-    switch (ReplaceFileContent(m_fileName, QByteArrayView(m_image), {}, unchanged)) {
+    TCameOut cameOut;
+    // The file of the last look, kept open until it has been replaced, so
+    // that what is written to it through any handle is seen.
+    QFile held;
+    if (expected) {
+        unchanged = [this, expected, &held] { return FileAt(m_fileName, &held) == *expected; };
+        cameOut = [expected, &held](const std::optional<TFileStamp>& out) {
+            return out ? CameOutAsSeen(held, *out, *expected) : expected->Size < 0;
+        };
+    }
+    switch (ReplaceFileContent(m_fileName, QByteArrayView(m_image), {}, unchanged, cameOut)) {
         case TWriteFault::None:
             break;
         case TWriteFault::Vetoed:

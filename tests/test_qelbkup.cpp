@@ -446,14 +446,23 @@ TEST_F(BackUpFiles, SuccessKeepsTheLastFailureText) {
     EXPECT_EQ(b.ErrMsg(), kBackUpFailed);
 }
 
-TEST_F(BackUpFiles, LaterBackUpRemovesTemporariesLeftBehind) {
-    WriteAll(P("robna.dat"), "main");
-    WriteAll(P(".qelcopy.a1B2c3"), Pattern(5000));  // a copy killed where no unnamed files are
+// Files of the user's that only look like a copy's leftovers stay, and so
+// does a save named like one, with its backup.
+TEST_F(BackUpFiles, BackUpKeepsFilesThatLookLikeLeftovers) {
+    const QStringList users = {".qelcopy.a1B2c3", ".qelcopy.123456", ".qelcopy.README"};
+    for (const QString& name : users) WriteAll(P(name), Pattern(5000));
+    WriteAll(P(".qelcopy.Save01"), "main");
     TQelBackUpFile b;
-    b.SetOrgFileName(P("robna.dat"));
-    ASSERT_TRUE(b.BackUp());
-    EXPECT_EQ(ReadAll(P("robna.BAK")), "main");
-    // TearDown: the leftover is gone.
+    for (int round = 0; round < 2; ++round) {
+        b.SetOrgFileName(P(".qelcopy.Save01"));
+        b.SetBackUpFileName(QString());
+        ASSERT_TRUE(b.BackUp());
+        EXPECT_EQ(ReadAll(P(".qelcopy.BAK")), "main");
+        EXPECT_EQ(ReadAll(P(".qelcopy.Save01")), "main");
+        for (const QString& name : users) EXPECT_EQ(ReadAll(P(name)), Pattern(5000));
+    }
+    for (const QString& name : users + QStringList{".qelcopy.Save01", ".qelcopy.BAK"})
+        QFile::remove(P(name));  // so that TearDown finds no leftover
 }
 
 

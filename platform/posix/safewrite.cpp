@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <QByteArray>
+#include <cstdio>
 #include <QFile>
 #include <cerrno>
 #include <climits>
@@ -121,16 +122,99 @@ TWriteFault RewriteInPlace(const QByteArray& target, QByteArrayView content,
 
 bool IsOutOfRoom(int err) { return err == ENOSPC || err == EDQUOT; }
 
+TFileStamp StampOf(const struct stat& st) {
+    return {qint64(st.st_size), qint64(st.st_mtim.tv_sec), qint64(st.st_mtim.tv_nsec),
+            qint64(st.st_dev), qint64(st.st_ino)};
+}
+
+int Exchange(const QByteArray& from, const QByteArray& to, unsigned flags) {
+    return ::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), flags);
+}
+
+// The file system or the kernel offers no such rename.
+bool ExchangeUnsupported(int err) { return err == EINVAL || err == ENOSYS || err == EOPNOTSUPP; }
+
+// The old file, out under the temporary's name, goes back under the target's.
+// Should yet another file have taken the target's name meanwhile (the game
+// saved once more), that one is the newest and goes back instead; the old
+// one then stays under the temporary's name rather than be deleted.
+void PutBack(int fd, const QByteArray& temp, const QByteArray& dst) {
+    if (Exchange(temp, dst, RENAME_EXCHANGE) != 0) {
+        if (::rename(temp.constData(), dst.constData()) == 0) SyncFolder(FolderOf(dst));
+        return;
+    }
+    if (NameIsFile(temp, fd))
+        ::unlink(temp.constData());
+    else
+        Exchange(temp, dst, RENAME_EXCHANGE);
+    SyncFolder(FolderOf(dst));
+}
+
+// Gives the finished temporary the target's name. With cameOut, by an
+// exchange where the file system offers it, so that whatever stood at the
+// name right then is looked at once more and put back when it is not what
+// the caller saw.
+TWriteFault TakeName(int fd, const QByteArray& temp, const QByteArray& dst,
+                     const TCameOut& cameOut) {
+    const QByteArray folder = FolderOf(dst);
+    if (cameOut) {
+        if (Exchange(temp, dst, RENAME_EXCHANGE) == 0) {
+            // Durable before the look, so that little time passes between
+            // the look and the end of the old file.
+            SyncFolder(folder);
+            struct stat out {};
+            if (::lstat(temp.constData(), &out) == 0 && S_ISREG(out.st_mode) &&
+                cameOut(StampOf(out))) {
+                ::unlink(temp.constData());
+                return TWriteFault::None;
+            }
+            PutBack(fd, temp, dst);
+            return TWriteFault::Vetoed;
+        }
+        const int err = errno;
+        if (err == ENOENT) {
+            // The name is free: the new file takes it only if it still is.
+            if (!cameOut(std::nullopt)) {
+                ::unlink(temp.constData());
+                return TWriteFault::Vetoed;
+            }
+            if (Exchange(temp, dst, RENAME_NOREPLACE) == 0) {
+                SyncFolder(folder);
+                return TWriteFault::None;
+            }
+            if (errno == EEXIST) {
+                ::unlink(temp.constData());
+                return TWriteFault::Vetoed;
+            }
+        }
+        if (err != ENOENT && !ExchangeUnsupported(err)) {
+            ::unlink(temp.constData());
+            errno = err;
+            return TWriteFault::RenameFailed;
+        }
+    }
+    if (::rename(temp.constData(), dst.constData()) != 0) {
+        const int err = errno;
+        ::unlink(temp.constData());
+        errno = err;
+        return TWriteFault::RenameFailed;
+    }
+    SyncFolder(folder);
+    return TWriteFault::None;
+}
+
 // The rule's way: a temporary of our own beside the target, written, synced
-// and renamed over it; in a folder that refuses new files, the old file (if
-// any) rewritten in place. noRoom tells a failure for want of room on the
-// disk, which a leftover may have taken.
+// and given the target's name; in a folder that refuses new files, the old
+// file (if any) rewritten in place. noRoom tells a failure for want of room
+// on the disk, which a leftover may have taken.
 TWriteFault WriteBeside(const QByteArray& dst, QByteArrayView content,
                         const TWriteAttributes& attributes, const struct stat* old,
-                        const std::function<bool()>& mayReplace, bool& noRoom) {
+                        const std::function<bool()>& mayReplace, const TCameOut& cameOut,
+                        bool& noRoom) {
     noRoom = false;
     const QByteArray folder = FolderOf(dst);
     QByteArray tempName;
+    // Locked until it has the target's name, and marked as unfinished.
     TFd fd(OpenTemporary(folder, tempName));
     if (fd.Get() < 0) {
         const int err = errno;
@@ -139,8 +223,6 @@ TWriteFault WriteBeside(const QByteArray& dst, QByteArrayView content,
         noRoom = IsOutOfRoom(err);
         return noRoom ? TWriteFault::NoRoom : TWriteFault::NoTemporary;
     }
-    // Marks the temporary as in use until it has the target's name.
-    ::flock(fd.Get(), LOCK_EX);
 
     const auto discard = [&](TWriteFault fault) {
         noRoom = IsOutOfRoom(errno);
@@ -152,14 +234,21 @@ TWriteFault WriteBeside(const QByteArray& dst, QByteArrayView content,
         return discard(TWriteFault::WriteFailed);
     if (tempName.isEmpty() && !LinkTemporary(fd.Get(), folder, tempName))
         return discard(TWriteFault::RenameFailed);
+    // A finished file that kept the mark could be taken for a leftover.
+    if (!UnmarkTemporary(fd.Get())) return discard(TWriteFault::RenameFailed);
     if (mayReplace && !mayReplace()) {
-        if (!tempName.isEmpty()) ::unlink(tempName.constData());
+        ::unlink(tempName.constData());
         return TWriteFault::Vetoed;
     }
-    if (::rename(tempName.constData(), dst.constData()) != 0)
-        return discard(TWriteFault::RenameFailed);
-    fd.Close();
-    SyncFolder(folder);
+    const TWriteFault placed = TakeName(fd.Get(), tempName, dst, cameOut);
+    if (placed != TWriteFault::None) {
+        noRoom = placed == TWriteFault::RenameFailed && IsOutOfRoom(errno);
+        return placed;
+    }
+    // A leftover may have been in use still the first time round.
+    RemoveStaleTemporaries(folder, dst);
+    if (!NameIsFile(dst, fd.Get()))
+        return mayReplace ? TWriteFault::Vetoed : TWriteFault::RenameFailed;
     return TWriteFault::None;
 }
 
@@ -167,7 +256,8 @@ TWriteFault WriteBeside(const QByteArray& dst, QByteArrayView content,
 
 TWriteFault ReplaceFileContent(const QString& target, QByteArrayView content,
                                const TWriteAttributes& attributes,
-                               const std::function<bool()>& mayReplace) {
+                               const std::function<bool()>& mayReplace,
+                               const TCameOut& cameOut) {
     QByteArray dst;
     if (!EncodePath(target, dst) || dst.endsWith('/')) return TWriteFault::BadName;
 
@@ -181,10 +271,14 @@ TWriteFault ReplaceFileContent(const QString& target, QByteArrayView content,
         } else {
             exists = ::stat(dst.constData(), &old) == 0;
             // Replacing the name of a link would cut it loose from its file;
-            // replace the file it points to instead.
+            // replace the file it points to instead. One that the system
+            // follows but cannot spell out (a path too long for it) is not
+            // written at all.
             char resolved[PATH_MAX];
-            if (exists && ::realpath(dst.constData(), resolved) != nullptr)
+            if (exists) {
+                if (::realpath(dst.constData(), resolved) == nullptr) return TWriteFault::BadName;
                 dst = QByteArray(resolved);
+            }
         }
     }
     if (exists) {
@@ -199,12 +293,12 @@ TWriteFault ReplaceFileContent(const QString& target, QByteArrayView content,
     // A leftover of a killed writer may hold the very room this write needs,
     // and it may have been in use still the first time round.
     const QByteArray folder = FolderOf(dst);
-    RemoveStaleTemporaries(folder);
+    RemoveStaleTemporaries(folder, dst);
     bool noRoom = false;
     const struct stat* oldFile = exists ? &old : nullptr;
-    TWriteFault fault = WriteBeside(dst, content, attributes, oldFile, mayReplace, noRoom);
-    if (noRoom && RemoveStaleTemporaries(folder) > 0)
-        fault = WriteBeside(dst, content, attributes, oldFile, mayReplace, noRoom);
-    if (fault == TWriteFault::None) RemoveStaleTemporaries(folder);
+    TWriteFault fault =
+        WriteBeside(dst, content, attributes, oldFile, mayReplace, cameOut, noRoom);
+    if (noRoom && RemoveStaleTemporaries(folder, dst) > 0)
+        fault = WriteBeside(dst, content, attributes, oldFile, mayReplace, cameOut, noRoom);
     return fault;
 }
