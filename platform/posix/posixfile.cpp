@@ -162,7 +162,7 @@ bool NameIsFile(const QByteArray& path, int fd) {
 // hidden name. -1 with errno set when the folder allows neither.
 int OpenTemporary(const QByteArray& folder, QByteArray& tempName) {
     tempName.clear();
-    int fd = ::open(folder.constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+    int fd = ::open(folder.constData(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
     if (fd >= 0) {
         ::flock(fd, LOCK_EX);
         Mark(fd);
@@ -171,7 +171,7 @@ int OpenTemporary(const QByteArray& folder, QByteArray& tempName) {
     if (!UnnamedUnsupported(errno)) return fd;
     for (int attempt = 0; attempt < 100; ++attempt) {
         const QByteArray path = InFolder(folder, TempName());
-        fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        fd = ::open(path.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
         if (fd >= 0) {
             // Until it is locked, another writer may take it for a dead
             // one's; such a one has removed it by the time the lock is ours.

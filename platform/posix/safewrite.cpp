@@ -15,6 +15,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 
 namespace {
 
@@ -127,6 +128,15 @@ TFileStamp StampOf(const struct stat& st) {
             qint64(st.st_dev), qint64(st.st_ino)};
 }
 
+// Nothing has written to the file at path since st was taken: the last
+// moment's look, as close to the file's end as it can be.
+bool Unchanged(const QByteArray& path, const struct stat& st) {
+    struct stat now {};
+    return ::lstat(path.constData(), &now) == 0 && now.st_dev == st.st_dev &&
+           now.st_ino == st.st_ino && now.st_size == st.st_size &&
+           now.st_mtim.tv_sec == st.st_mtim.tv_sec && now.st_mtim.tv_nsec == st.st_mtim.tv_nsec;
+}
+
 int Exchange(const QByteArray& from, const QByteArray& to, unsigned flags) {
     return ::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), flags);
 }
@@ -150,26 +160,58 @@ void PutBack(int fd, const QByteArray& temp, const QByteArray& dst) {
     SyncFolder(FolderOf(dst));
 }
 
+// Whether the name leads to the open file and that file holds the content:
+// a game that saved right after the replacement has the last word, and the
+// write must not say that it has.
+bool NameHolds(const QByteArray& dst, int fd, QByteArrayView content) {
+    struct stat st {};
+    if (!NameIsFile(dst, fd) || ::fstat(fd, &st) != 0 || st.st_size != off_t(content.size()))
+        return false;
+    // Reading must not move the access time the file was given; where it
+    // would, the bytes are not compared.
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags < 0 || ::fcntl(fd, F_SETFL, flags | O_NOATIME) != 0) return true;
+    static constexpr qsizetype kChunk = 64 * 1024;
+    QByteArray chunk(kChunk, Qt::Uninitialized);
+    for (qsizetype at = 0; at < content.size();) {
+        const ssize_t n = ::pread(fd, chunk.data(), size_t(qMin(kChunk, content.size() - at)), at);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0 || std::memcmp(chunk.constData(), content.data() + at, size_t(n)) != 0)
+            return false;
+        at += n;
+    }
+    return true;
+}
+
 // Gives the finished temporary the target's name. With cameOut, by an
 // exchange where the file system offers it, so that whatever stood at the
 // name right then is looked at once more and put back when it is not what
-// the caller saw.
+// the caller saw. The file that came out is looked at last and removed at
+// once: a write to it through a handle kept open is seen up to that moment.
 TWriteFault TakeName(int fd, const QByteArray& temp, const QByteArray& dst,
+                     QByteArrayView content, const std::function<bool()>& mayReplace,
                      const TCameOut& cameOut) {
     const QByteArray folder = FolderOf(dst);
+    const TWriteFault other = mayReplace ? TWriteFault::Vetoed : TWriteFault::RenameFailed;
     if (cameOut) {
         if (Exchange(temp, dst, RENAME_EXCHANGE) == 0) {
-            // Durable before the look, so that little time passes between
-            // the look and the end of the old file.
             SyncFolder(folder);
+            RemoveStaleTemporaries(folder, dst);
             struct stat out {};
-            if (::lstat(temp.constData(), &out) == 0 && S_ISREG(out.st_mode) &&
-                cameOut(StampOf(out))) {
-                ::unlink(temp.constData());
-                return TWriteFault::None;
+            if (::lstat(temp.constData(), &out) != 0 || !S_ISREG(out.st_mode) ||
+                !cameOut(StampOf(out))) {
+                PutBack(fd, temp, dst);
+                return TWriteFault::Vetoed;
             }
-            PutBack(fd, temp, dst);
-            return TWriteFault::Vetoed;
+            // Another save that came after this one stays, and the old file
+            // is older still.
+            const bool held = NameHolds(dst, fd, content);
+            if (held && !Unchanged(temp, out)) {
+                PutBack(fd, temp, dst);
+                return TWriteFault::Vetoed;
+            }
+            ::unlink(temp.constData());
+            return held ? TWriteFault::None : TWriteFault::Vetoed;
         }
         const int err = errno;
         if (err == ENOENT) {
@@ -180,7 +222,8 @@ TWriteFault TakeName(int fd, const QByteArray& temp, const QByteArray& dst,
             }
             if (Exchange(temp, dst, RENAME_NOREPLACE) == 0) {
                 SyncFolder(folder);
-                return TWriteFault::None;
+                RemoveStaleTemporaries(folder, dst);
+                return NameHolds(dst, fd, content) ? TWriteFault::None : TWriteFault::Vetoed;
             }
             if (errno == EEXIST) {
                 ::unlink(temp.constData());
@@ -200,7 +243,9 @@ TWriteFault TakeName(int fd, const QByteArray& temp, const QByteArray& dst,
         return TWriteFault::RenameFailed;
     }
     SyncFolder(folder);
-    return TWriteFault::None;
+    // A leftover may have been in use still the first time round.
+    RemoveStaleTemporaries(folder, dst);
+    return NameHolds(dst, fd, content) ? TWriteFault::None : other;
 }
 
 // The rule's way: a temporary of our own beside the target, written, synced
@@ -240,16 +285,9 @@ TWriteFault WriteBeside(const QByteArray& dst, QByteArrayView content,
         ::unlink(tempName.constData());
         return TWriteFault::Vetoed;
     }
-    const TWriteFault placed = TakeName(fd.Get(), tempName, dst, cameOut);
-    if (placed != TWriteFault::None) {
-        noRoom = placed == TWriteFault::RenameFailed && IsOutOfRoom(errno);
-        return placed;
-    }
-    // A leftover may have been in use still the first time round.
-    RemoveStaleTemporaries(folder, dst);
-    if (!NameIsFile(dst, fd.Get()))
-        return mayReplace ? TWriteFault::Vetoed : TWriteFault::RenameFailed;
-    return TWriteFault::None;
+    const TWriteFault placed = TakeName(fd.Get(), tempName, dst, content, mayReplace, cameOut);
+    noRoom = placed == TWriteFault::RenameFailed && IsOutOfRoom(errno);
+    return placed;
 }
 
 }  // namespace
