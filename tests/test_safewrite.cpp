@@ -18,6 +18,7 @@
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 
 #include "support/testutil.h"
 
@@ -39,6 +40,18 @@ extern "C" int flock(int fd, int operation) {
         }
     }
     return static_cast<int>(::syscall(SYS_flock, fd, operation));
+}
+
+// When set, renameat2 answers as a file system without exchanges does.
+bool g_noExchange = false;
+
+extern "C" int renameat2(int olddirfd, const char* oldpath, int newdirfd, const char* newpath,
+                         unsigned int flags) {
+    if (g_noExchange && flags != 0) {
+        errno = EINVAL;
+        return -1;
+    }
+    return static_cast<int>(::syscall(SYS_renameat2, olddirfd, oldpath, newdirfd, newpath, flags));
 }
 
 namespace {
@@ -207,6 +220,59 @@ TEST_F(SafeWrite, ALastLookCanStopTheReplacement) {
         EXPECT_EQ(write(true), int(TWriteFault::None));
         EXPECT_EQ(ReadAll(P("save.dat")), Pattern(5000));
         ::chmod(E(m_root.path()).constData(), 0755);
+    }
+}
+
+// With a look at what came out, the new file swaps names with the old one,
+// which is put back when the look says no; a name that was free is taken
+// only while it still is; where the file system has no exchange, the new
+// file is renamed over the old one as without the look.
+TEST_F(SafeWrite, AnExchangeLooksAtWhatCameOut) {
+    struct Case {
+        const char* Name;
+        bool Existing;
+        bool Answer;
+        bool Exchanges;
+    };
+    const Case cases[] = {
+        {"Kept", true, true, true},          {"PutBack", true, false, true},
+        {"FreeNameTaken", false, true, true}, {"FreeNameLeft", false, false, true},
+        {"NoExchange", true, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        QFile::remove(P("save.dat"));
+        if (c.Existing) WriteAll(P("save.dat"), Pattern(3000));
+        const ino_t oldInode = c.Existing ? StatOf(P("save.dat")).st_ino : 0;
+        int asked = 0;
+        std::optional<TFileStamp> out;
+        g_noExchange = !c.Exchanges;
+        const TWriteFault fault = ReplaceFileContent(
+            P("save.dat"), Pattern(5000), {}, [] { return true; },
+            [&](const std::optional<TFileStamp>& old) {
+                ++asked;
+                out = old;
+                return c.Answer;
+            });
+        g_noExchange = false;
+        const bool replaced = c.Answer || !c.Exchanges;
+        EXPECT_EQ(fault, replaced ? TWriteFault::None : TWriteFault::Vetoed);
+        EXPECT_EQ(asked, c.Exchanges ? 1 : 0);
+        if (c.Exchanges && c.Existing) {
+            ASSERT_TRUE(out.has_value());
+            EXPECT_EQ(out->Inode, qint64(oldInode)) << "the old file came out";
+            EXPECT_EQ(out->Size, 3000);
+        }
+        if (c.Exchanges && !c.Existing) {
+            EXPECT_FALSE(out.has_value());
+        }
+        if (replaced) {
+            EXPECT_EQ(ReadAll(P("save.dat")), Pattern(5000));
+        } else if (c.Existing) {
+            EXPECT_EQ(ReadAll(P("save.dat")), Pattern(3000));
+            EXPECT_EQ(StatOf(P("save.dat")).st_ino, oldInode);
+        }
+        EXPECT_EQ(Entries(), replaced || c.Existing ? QStringList({"save.dat"}) : QStringList());
     }
 }
 
