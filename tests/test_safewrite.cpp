@@ -45,6 +45,7 @@ extern "C" int flock(int fd, int operation) {
 // When set, renameat2 answers as a file system without exchanges does.
 bool g_noExchange = false;
 
+// NOLINTNEXTLINE(readability-inconsistent-declaration-parameter-name): the system's are "new"
 extern "C" int renameat2(int olddirfd, const char* oldpath, int newdirfd, const char* newpath,
                          unsigned int flags) {
     if (g_noExchange && flags != 0) {

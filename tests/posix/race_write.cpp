@@ -81,6 +81,7 @@ bool IsSaveName(const char* path) {
 
 // The editor's replacement goes through one of these; the game's own writes
 // run with the hook cleared.
+// NOLINTNEXTLINE(readability-inconsistent-declaration-parameter-name): the system's are "new"
 extern "C" int renameat2(int olddirfd, const char* oldpath, int newdirfd, const char* newpath,
                          unsigned int flags) {
     const bool hooked = g_game && IsSaveName(newpath);
@@ -100,15 +101,16 @@ extern "C" int renameat2(int olddirfd, const char* oldpath, int newdirfd, const 
     return rc;
 }
 
+// NOLINTNEXTLINE(readability-inconsistent-declaration-parameter-name): as above
 extern "C" int rename(const char* oldpath, const char* newpath) {
     return renameat2(AT_FDCWD, oldpath, AT_FDCWD, newpath, 0);
 }
 
-extern "C" int unlinkat(int dirfd, const char* path, int flags) {
+extern "C" int unlinkat(int fd, const char* name, int flag) {
     const auto called = std::chrono::steady_clock::now();
-    const bool old = g_watchOld && NamesOldFile(dirfd, path);
+    const bool old = g_watchOld && NamesOldFile(fd, name);
     if (old) g_oldGoing = called;
-    const int rc = int(::syscall(SYS_unlinkat, dirfd, path, flags));
+    const int rc = int(::syscall(SYS_unlinkat, fd, name, flag));
     if (old && rc == 0) {
         g_oldGone = std::chrono::steady_clock::now();
         g_watchOld = false;
@@ -116,15 +118,15 @@ extern "C" int unlinkat(int dirfd, const char* path, int flags) {
     return rc;
 }
 
-extern "C" int unlink(const char* path) { return unlinkat(AT_FDCWD, path, 0); }
+extern "C" int unlink(const char* name) { return unlinkat(AT_FDCWD, name, 0); }
 
 // The last look reads the save through a handle of its own.
-extern "C" ssize_t read(int fd, void* buf, size_t count) {
+extern "C" ssize_t read(int fd, void* buf, size_t nbytes) {
     struct stat st {};
     if (g_game && g_moment == Moment::Look && ::fstat(fd, &st) == 0 &&
         st.st_dev == g_saveDevice && st.st_ino == g_saveInode)
         RunGameOnce();
-    return ::syscall(SYS_read, fd, buf, count);
+    return ::syscall(SYS_read, fd, buf, nbytes);
 }
 
 namespace {
@@ -182,8 +184,8 @@ QByteArray Content(qsizetype size, char tag, int round) {
 
 class Race {
 public:
-    explicit Race(const Options& o) : m_o(o), m_random(o.Seed) {
-        m_save = QDir(o.Folder).filePath(QStringLiteral("robna01.dat"));
+    explicit Race(const Options& o)
+        : m_o(o), m_random(o.Seed), m_save(QDir(o.Folder).filePath(QStringLiteral("robna01.dat"))) {
         g_saveName = QByteArrayLiteral("robna01.dat");
     }
 

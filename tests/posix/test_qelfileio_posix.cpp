@@ -51,7 +51,7 @@ struct ReadHook {
 };
 ReadHook* g_readHook = nullptr;
 
-extern "C" ssize_t read(int fd, void* buf, size_t count) {
+extern "C" ssize_t read(int fd, void* buf, size_t nbytes) {
     struct stat st {};
     if (g_readHook && ::fstat(fd, &st) == 0 && st.st_dev == g_readHook->Device &&
         st.st_ino == g_readHook->Inode && --g_readHook->ReadsLeft == 0) {
@@ -59,7 +59,7 @@ extern "C" ssize_t read(int fd, void* buf, size_t count) {
         g_readHook = nullptr;
         hook->Meanwhile();
     }
-    return ::syscall(SYS_read, fd, buf, count);
+    return ::syscall(SYS_read, fd, buf, nbytes);
 }
 
 TEST_F(FileDumpTest, FailedLoadsKeepTheImageWhole) {
