@@ -1,7 +1,7 @@
 // The editor's write against a game that saves at the same moment.
 //
-//   race_write FOLDER [--rounds N] [--size BYTES] [--way inplace|trunc|rename|all]
-//              [--moment random|look|check|exchange|all] [--seed N]
+//   race_write FOLDER [--rounds N] [--size BYTES] [--way inplace,trunc,rename|all]
+//              [--moment random,look,check,exchange|all] [--seed N]
 //
 // Each round puts a save in FOLDER, has the editor load it, look at it and
 // write it back changed (as its write button does), while a simulated game
@@ -25,6 +25,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -346,6 +347,19 @@ private:
     Clock::duration m_saveTime{};
 };
 
+// A comma-separated list of names, or "all".
+template <typename T, size_t N>
+bool Pick(const std::string& list, const char* const (&names)[N], std::vector<T>& out) {
+    if (list == "all") return true;
+    out.clear();
+    for (const QString& item : QString::fromStdString(list).split(u',')) {
+        const auto at = std::find(std::begin(names), std::end(names), item.toStdString());
+        if (at == std::end(names)) return false;
+        out.push_back(T(at - std::begin(names)));
+    }
+    return !out.empty();
+}
+
 bool Parse(int argc, char** argv, Options& o) {
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
@@ -357,19 +371,9 @@ bool Parse(int argc, char** argv, Options& o) {
         } else if (a == "--seed") {
             o.Seed = unsigned(std::strtoul(value().c_str(), nullptr, 10));
         } else if (a == "--way") {
-            const std::string v = value();
-            if (v == "all") continue;
-            o.Ways.clear();
-            for (int w = 0; w < 3; ++w)
-                if (v == kWayNames[w]) o.Ways.push_back(Way(w));
-            if (o.Ways.empty()) return false;
+            if (!Pick(value(), kWayNames, o.Ways)) return false;
         } else if (a == "--moment") {
-            const std::string v = value();
-            if (v == "all") continue;
-            o.Moments.clear();
-            for (int m = 0; m < 4; ++m)
-                if (v == kMomentNames[m]) o.Moments.push_back(Moment(m));
-            if (o.Moments.empty()) return false;
+            if (!Pick(value(), kMomentNames, o.Moments)) return false;
         } else if (o.Folder.isEmpty() && !a.empty() && a[0] != '-') {
             o.Folder = QString::fromLocal8Bit(argv[i]);
         } else {
@@ -387,7 +391,7 @@ int main(int argc, char** argv) {
     if (!Parse(argc, argv, o)) {
         std::fprintf(stderr,
                      "usage: race_write FOLDER [--rounds N] [--size BYTES] "
-                     "[--way inplace|trunc|rename|all] [--moment random|look|check|exchange|all] "
+                     "[--way inplace,trunc,rename|all] [--moment random,look,check,exchange|all] "
                      "[--seed N]\n");
         return 2;
     }
