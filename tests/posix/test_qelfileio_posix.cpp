@@ -154,6 +154,15 @@ TEST_F(FileDumpTest, SaveKeepsPermissionsAndSymbolicLinks) {
     struct stat st {};
     ASSERT_EQ(::stat(QFile::encodeName(Path("target.dat")).constData(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0640u);
+
+    // And so does the editor's write, with its last look at the file.
+    TQelFileDump::TDiskFile seen;
+    ASSERT_FALSE(m_dump.FileChangedOnDisk(&seen));
+    m_dump.SetByte(0xCD, 1);
+    EXPECT_EQ(m_dump.SaveFileIfUnchanged(seen), TQelFileDump::TSaveResult::Saved);
+    EXPECT_TRUE(QFileInfo(Path("link.dat")).isSymLink());
+    EXPECT_EQ(ReadAll(Path("target.dat")), m_dump.Image());
+    EXPECT_EQ(Entries(), QStringList({"link.dat", "target.dat"}));
 }
 
 TEST_F(FileDumpTest, SaveSyncsTheFolderOnceTheNewFileHasTheName) {
