@@ -25,7 +25,7 @@ std::int64_t AbsolutePosition(std::int32_t offset, std::int32_t pos) {
                                      static_cast<std::uint32_t>(pos));
 }
 
-bool SameFile(const TFileStamp& a, const TFileStamp& b) {
+bool SameStamp(const TFileStamp& a, const TFileStamp& b) {
     return a.Device == b.Device && a.Inode == b.Inode && a.Size == b.Size &&
            a.ModifiedSec == b.ModifiedSec && a.ModifiedNsec == b.ModifiedNsec;
 }
@@ -34,8 +34,10 @@ bool SameFile(const TFileStamp& a, const TFileStamp& b) {
 // handle that its size and times come from. Bytes count as the file's only
 // when nothing changed during the read and the name still holds that file
 // afterwards: a game writing in place, or putting a new save at the name,
-// meanwhile leaves a file that is never taken for the one seen.
-TQelFileDump::TDiskFile FileAt(const QString& fileName) {
+// meanwhile leaves a file that is never taken for the one seen. A file that
+// cannot be opened or read at all is unreadable, which is not a change.
+// `held`, when given, keeps the handle open.
+TQelFileDump::TDiskFile FileAt(const QString& fileName, QFile* held = nullptr) {
     TQelFileDump::TDiskFile file;
     const auto fill = [&file](const TFileStamp& st) {
         file.Device = st.Device;
@@ -45,7 +47,9 @@ TQelFileDump::TDiskFile FileAt(const QString& fileName) {
         file.ModifiedNsec = st.ModifiedNsec;
     };
     // Not blocking, so that a pipe put at the name cannot hang the check.
-    QFile opened;
+    QFile local;
+    QFile& opened = held ? *held : local;
+    opened.close();
     if (!OpenRegularFileForReading(fileName, opened)) {
         if (const std::optional<TFileStamp> st = RegularFileStamp(fileName)) {
             fill(*st);
@@ -68,9 +72,29 @@ TQelFileDump::TDiskFile FileAt(const QString& fileName) {
         return file;
     }
     const std::optional<TFileStamp> after = OpenFileStamp(opened);
-    const std::optional<TFileStamp> named = RegularFileStamp(fileName);
-    file.Readable = after && named && SameFile(*st, *after) && SameFile(*after, *named);
+    const std::optional<TFileStamp> atName = RegularFileStamp(fileName);
+    file.Readable = after && SameStamp(*after, *st) && atName && SameStamp(*atName, *st);
     return file;
+}
+
+// Whether the old file, out of the name after an exchange, is the one the
+// last look read through `held`, with nothing written to it since.
+bool CameOutAsSeen(QFile& held, const TFileStamp& out, const TQelFileDump::TDiskFile& seen) {
+    if (!held.isOpen() || !seen.Readable) return false;
+    const TFileStamp seenStamp{seen.Size, seen.ModifiedSec, seen.ModifiedNsec, seen.Device,
+                               seen.Inode};
+    const std::optional<TFileStamp> before = OpenFileStamp(held);
+    if (!SameStamp(out, seenStamp) || !before || !SameStamp(*before, seenStamp) || !held.seek(0))
+        return false;
+    QByteArray bytes;
+    try {
+        bytes = held.readAll();
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    const std::optional<TFileStamp> after = OpenFileStamp(held);
+    return held.error() == QFileDevice::NoError && bytes == seen.Bytes && after &&
+           SameStamp(*after, seenStamp);
 }
 
 }  // namespace
@@ -125,8 +149,17 @@ TQelFileDump::TSaveResult TQelFileDump::SaveFileIfUnchanged(const TDiskFile& see
 
 TQelFileDump::TSaveResult TQelFileDump::Save(const TDiskFile* expected) {
     std::function<bool()> unchanged;
-    if (expected) unchanged = [this, expected] { return FileAt(m_fileName) == *expected; };
-    switch (ReplaceFileContent(m_fileName, QByteArrayView(m_image), {}, unchanged)) {
+    TCameOut cameOut;
+    // The file of the last look, kept open until it has been replaced, so
+    // that what is written to it through any handle is seen.
+    QFile held;
+    if (expected) {
+        unchanged = [this, expected, &held] { return FileAt(m_fileName, &held) == *expected; };
+        cameOut = [expected, &held](const std::optional<TFileStamp>& out) {
+            return out ? CameOutAsSeen(held, *out, *expected) : expected->Size < 0;
+        };
+    }
+    switch (ReplaceFileContent(m_fileName, QByteArrayView(m_image), {}, unchanged, cameOut)) {
         case TWriteFault::None:
             break;
         case TWriteFault::Vetoed:

@@ -8,12 +8,15 @@
 #include <functional>
 #include <optional>
 
+#include "platform/filestamp.h"
+
 // Why a file was not replaced. Up to NoTemporary nothing was begun; NoRoom
 // too leaves everything as it was; WriteFailed and RenameFailed stopped
 // during the write; Vetoed left the target as it was.
 enum class TWriteFault {
     None,
-    BadName,         // empty, a NUL inside, or ending in "/"
+    BadName,         // empty, a NUL inside, ending in "/", or a link to be
+                     // written through that cannot be followed to its end
     TargetIsFolder,
     TargetIsSpecial,  // a pipe, a device, a socket: no file to replace
     TargetReadOnly,  // the file is there and this user may not write it
@@ -22,7 +25,8 @@ enum class TWriteFault {
     NoRoom,          // the disk or the file-size limit has no room for it
     WriteFailed,     // writing, setting the attributes or flushing to disk
     RenameFailed,
-    Vetoed,          // the caller's last look at the target said no
+    Vetoed,          // the caller's last look at the target said no, or
+                     // another file took the target's name meanwhile
 };
 
 struct TFileTimes {
@@ -55,7 +59,9 @@ struct TWriteAttributes {
 // leaves the old file exactly as it was and nothing beside it. A process
 // killed meanwhile leaves nothing either, or, without unnamed files, a named
 // temporary that the next write in that folder removes before it makes its
-// own, so a leftover never takes the room a write needs.
+// own, so a leftover never takes the room a write needs. Only temporaries
+// this program made and left unfinished go: never the target, nor a file
+// that merely has such a name.
 //
 // Where the folder refuses new files but the target is there and writable,
 // the target is rewritten in place, and only after room for the whole new
@@ -67,12 +73,27 @@ struct TWriteAttributes {
 // part new.
 //
 // A target that is a symbolic link is written through, the file it points to
-// replaced, unless attributes.Link asks for the link to be replaced instead.
-// A replaced file keeps its owner where the process may set it.
+// replaced, unless attributes.Link asks for the link to be replaced instead;
+// a link that cannot be followed to its end is never replaced by a file, and
+// the write fails with BadName. A replaced file keeps its owner where the process may set it.
 //
 // mayReplace, when given, is asked at the last moment before the target
 // changes: right before the rename, or before an in-place rewrite reserves
 // its room. False leaves the target as it was and nothing beside it.
+//
+// cameOut, when given, makes the last step an exchange where the file system
+// offers one: the new file and the old one swap names in one step, so that
+// nothing written to the target's name after mayReplace can be lost, and
+// cameOut is asked about the file that came out of the name (nullopt: the
+// name was free, and the new file then takes it only if it still is). False
+// puts the old file back and reports Vetoed. Where no exchange is possible
+// cameOut is never asked and the new file is renamed over the target.
+//
+// None means that the target's name holds the new file when this returns;
+// where another file took the name meanwhile the write reports Vetoed when
+// mayReplace was given, else RenameFailed.
+using TCameOut = std::function<bool(const std::optional<TFileStamp>& old)>;
 TWriteFault ReplaceFileContent(const QString& target, QByteArrayView content,
                                const TWriteAttributes& attributes = {},
-                               const std::function<bool()>& mayReplace = {});
+                               const std::function<bool()>& mayReplace = {},
+                               const TCameOut& cameOut = {});

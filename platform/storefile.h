@@ -62,7 +62,8 @@ enum class ReplaceResult { Ok, Refused, Failed };
 ReplaceResult ReplaceStore(const QString& file, const QByteArray& bytes, const TStoreStamp* old);
 
 // Holds the store's lock file (the store's name with ".lock") while it
-// lives; waits for other holders.
+// lives; waits for other holders about two seconds at most, and is then
+// not held.
 class TStoreLock {
 public:
     explicit TStoreLock(const QString& file);

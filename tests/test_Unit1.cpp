@@ -761,7 +761,7 @@ TEST_F(EditorTest, WriteOverASaveThatCannotBeReadAsksAndWritesNothing) {
         TestUi().Clear();
         TestUi().Answers = {IDYES, IDYES};
         m_form->Button3->click();
-        EXPECT_EQ(TestUi().Texts(), QStringList({QStringLiteral("ﾌｧｲﾙ %1 は開けません").arg(m_save)}));
+        EXPECT_EQ(TestUi().Texts(), QStringList({QStringLiteral("ﾌｧｲﾙ %1 は開けません").arg(Native(m_save))}));
     }
     EXPECT_EQ(ReadAll(m_save), m_original);
     EXPECT_FALSE(QFile::exists(m_backup));

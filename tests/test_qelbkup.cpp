@@ -464,5 +464,24 @@ TEST_F(BackUpFiles, LaterBackUpRemovesTemporariesLeftBehind) {
     // TearDown: the leftover is gone.
 }
 
+// Files of the user's that only look like a copy's leftovers stay, and so
+// does a save named like one, with its backup.
+TEST_F(BackUpFiles, BackUpKeepsFilesThatLookLikeLeftovers) {
+    const QStringList users = {".qelcopy.a1B2c3", ".qelcopy.123456", ".qelcopy.README"};
+    for (const QString& name : users) WriteAll(P(name), Pattern(5000));
+    WriteAll(P(".qelcopy.Save01"), "main");
+    TQelBackUpFile b;
+    for (int round = 0; round < 2; ++round) {
+        b.SetOrgFileName(P(".qelcopy.Save01"));
+        b.SetBackUpFileName(QString());
+        ASSERT_TRUE(b.BackUp());
+        EXPECT_EQ(ReadAll(P(".qelcopy.BAK")), "main");
+        EXPECT_EQ(ReadAll(P(".qelcopy.Save01")), "main");
+        for (const QString& name : users) EXPECT_EQ(ReadAll(P(name)), Pattern(5000));
+    }
+    for (const QString& name : users + QStringList{".qelcopy.Save01", ".qelcopy.BAK"})
+        QFile::remove(P(name));  // so that TearDown finds no leftover
+}
+
 
 }  // namespace

@@ -11,12 +11,14 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <climits>
 #include <csignal>
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 
 #include "support/testutil.h"
 
@@ -40,6 +42,19 @@ extern "C" int flock(int fd, int operation) {
     return static_cast<int>(::syscall(SYS_flock, fd, operation));
 }
 
+// When set, renameat2 answers as a file system without exchanges does.
+bool g_noExchange = false;
+
+// NOLINTNEXTLINE(readability-inconsistent-declaration-parameter-name): the system's are "new"
+extern "C" int renameat2(int olddirfd, const char* oldpath, int newdirfd, const char* newpath,
+                         unsigned int flags) {
+    if (g_noExchange && flags != 0) {
+        errno = EINVAL;
+        return -1;
+    }
+    return static_cast<int>(::syscall(SYS_renameat2, olddirfd, oldpath, newdirfd, newpath, flags));
+}
+
 namespace {
 
 QByteArray E(const QString& path) { return QFile::encodeName(path); }
@@ -48,6 +63,38 @@ struct stat StatOf(const QString& path) {
     struct stat st {};
     EXPECT_EQ(::stat(E(path).constData(), &st), 0) << path.toStdString();
     return st;
+}
+
+QStringList Hidden(const QString& folder) {
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System |
+                                      QDir::NoDotAndDotDot,
+                                  QDir::Name);
+}
+
+// What a writer killed in the middle of its write leaves where the file
+// system has no unnamed files: a named temporary of `written` bytes, made
+// beside a save of its own and then moved into `folder` under `name` (so
+// that one such writer does not clean up the leftover of the one before).
+// False when none was left.
+bool LeaveLeftover(const QString& folder, const QString& name, long written) {
+    const QString scratch = folder + "/scratch";
+    if (!QDir().mkdir(scratch)) return false;
+    const int rc = RunInChild([&] {
+        if (!WithoutUnnamedFiles()) return 99;
+        // The default action of the signal: the write past the limit kills.
+        std::signal(SIGXFSZ, SIG_DFL);
+        struct rlimit rl {
+            rlim_t(written), rlim_t(written)
+        };
+        if (::setrlimit(RLIMIT_FSIZE, &rl) != 0) return 98;
+        ReplaceFileContent(scratch + "/save.dat", Pattern(written + 4096));
+        return 0;
+    });
+    EXPECT_EQ(rc, -1) << "the writer was to be killed";
+    const QStringList left = Hidden(scratch);
+    const bool moved = left.size() == 1 && QFile::rename(scratch + "/" + left[0], folder + "/" + name);
+    QDir().rmdir(scratch);
+    return moved;
 }
 
 class SafeWrite : public ::testing::Test {
@@ -174,6 +221,59 @@ TEST_F(SafeWrite, ALastLookCanStopTheReplacement) {
         EXPECT_EQ(write(true), int(TWriteFault::None));
         EXPECT_EQ(ReadAll(P("save.dat")), Pattern(5000));
         ::chmod(E(m_root.path()).constData(), 0755);
+    }
+}
+
+// With a look at what came out, the new file swaps names with the old one,
+// which is put back when the look says no; a name that was free is taken
+// only while it still is; where the file system has no exchange, the new
+// file is renamed over the old one as without the look.
+TEST_F(SafeWrite, AnExchangeLooksAtWhatCameOut) {
+    struct Case {
+        const char* Name;
+        bool Existing;
+        bool Answer;
+        bool Exchanges;
+    };
+    const Case cases[] = {
+        {"Kept", true, true, true},          {"PutBack", true, false, true},
+        {"FreeNameTaken", false, true, true}, {"FreeNameLeft", false, false, true},
+        {"NoExchange", true, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        QFile::remove(P("save.dat"));
+        if (c.Existing) WriteAll(P("save.dat"), Pattern(3000));
+        const ino_t oldInode = c.Existing ? StatOf(P("save.dat")).st_ino : 0;
+        int asked = 0;
+        std::optional<TFileStamp> out;
+        g_noExchange = !c.Exchanges;
+        const TWriteFault fault = ReplaceFileContent(
+            P("save.dat"), Pattern(5000), {}, [] { return true; },
+            [&](const std::optional<TFileStamp>& old) {
+                ++asked;
+                out = old;
+                return c.Answer;
+            });
+        g_noExchange = false;
+        const bool replaced = c.Answer || !c.Exchanges;
+        EXPECT_EQ(fault, replaced ? TWriteFault::None : TWriteFault::Vetoed);
+        EXPECT_EQ(asked, c.Exchanges ? 1 : 0);
+        if (c.Exchanges && c.Existing) {
+            ASSERT_TRUE(out.has_value());
+            EXPECT_EQ(out->Inode, qint64(oldInode)) << "the old file came out";
+            EXPECT_EQ(out->Size, 3000);
+        }
+        if (c.Exchanges && !c.Existing) {
+            EXPECT_FALSE(out.has_value());
+        }
+        if (replaced) {
+            EXPECT_EQ(ReadAll(P("save.dat")), Pattern(5000));
+        } else if (c.Existing) {
+            EXPECT_EQ(ReadAll(P("save.dat")), Pattern(3000));
+            EXPECT_EQ(StatOf(P("save.dat")).st_ino, oldInode);
+        }
+        EXPECT_EQ(Entries(), replaced || c.Existing ? QStringList({"save.dat"}) : QStringList());
     }
 }
 
@@ -332,20 +432,12 @@ TEST_F(SafeWrite, LeftoverOnAFullDiskGivesWayToTheNextWrite) {
     for (const bool unnamed : {true, false}) {
         const int rc = RunOnSmallDisk(folder, "tmpfs", 256 * 1024, [&] {
             WriteAll(save, Pattern(100 * 1024));
-            QFile left(folder + "/.qelcopy.Kil1ed");
-            if (!left.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) return 90;
-            const QByteArray block(4096, 'l');
-            while (left.write(block) == block.size()) {
-            }
-            left.close();
+            if (!LeaveLeftover(folder, ".qelcopy.Kil1ed", 140 * 1024)) return 90;
             if (!unnamed && !WithoutUnnamedFiles()) return 91;
             const TWriteFault fault = ReplaceFileContent(save, Pattern(120 * 1024));
             if (fault != TWriteFault::None) return 10 + int(fault);
             if (ReadAll(save) != Pattern(120 * 1024)) return 92;
-            return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot) ==
-                           QStringList({"save.dat"})
-                       ? 0
-                       : 93;
+            return Hidden(folder) == QStringList({"save.dat"}) ? 0 : 93;
         });
         if (rc == kNoSmallDisk) GTEST_SKIP() << "no private mounts allowed here";
         EXPECT_EQ(rc, 0) << (unnamed ? "with" : "without") << " unnamed files";
@@ -364,35 +456,66 @@ TEST_F(SafeWrite, NamedTemporaryRemovedBeforeItIsLockedIsMadeAgain) {
     EXPECT_EQ(Entries(), QStringList({"save.dat"}));
 }
 
-TEST_F(SafeWrite, RemovesOnlyTemporariesThatNobodyHolds) {
-    // As a killed writer leaves them where there are no unnamed files.
-    WriteAll(P(".qelcopy.Stale1"), Pattern(4000));
-    WriteAll(P(".qelcopy.Held22"), "in use");
-    WriteAll(P(".qelcopy.toolong"), "not ours");
-    WriteAll(P(".qelcopy.a-b_c1"), "not ours");
+// Only what a killed writer of this user left goes. A name of the same
+// pattern proves nothing: the user's own files, one that another program is
+// writing, and the very file being written are all kept.
+TEST_F(SafeWrite, RemovesOnlyTemporariesThatAKilledWriterLeft) {
+    WriteAll(P("save.dat"), Pattern(100));
+    const QString stale = ".qelcopy.Stale1", held = ".qelcopy.Held22", linked = ".qelcopy.Link33";
+    for (const QString& name : {stale, held, linked})
+        ASSERT_TRUE(LeaveLeftover(m_root.path(), name, 8192));
+    // A leftover with another name too is that name's file as well.
+    ASSERT_EQ(::link(E(P(linked)).constData(), E(P("other name")).constData()), 0);
+    for (const char* name : {".qelcopy.123456", ".qelcopy.README", ".qelcopy.Backup",
+                             ".qelcopy.toolong", ".qelcopy.a-b_c1"})
+        WriteAll(P(name), "the user's");
     ASSERT_TRUE(QDir(m_root.path()).mkdir(".qelcopy.Dir333"));
-    QStringList kept = {".qelcopy.Dir333", ".qelcopy.Held22", ".qelcopy.a-b_c1", ".qelcopy.toolong",
-                        "save.dat"};
+    // Another program writing a file of that name, without a lock.
+    QFile writing(P(".qelcopy.Wr1te5"));
+    ASSERT_TRUE(writing.open(QIODevice::WriteOnly));
+    writing.write("partly");
+    writing.flush();
     if (::geteuid() == 0) {
-        WriteAll(P(".qelcopy.Other4"), "another user's");
+        ASSERT_TRUE(LeaveLeftover(m_root.path(), ".qelcopy.Other4", 8192));
         GiveToOrdinaryUser({P(".qelcopy.Other4")});
-        kept << ".qelcopy.Other4";
     }
-    const int held = ::open(E(P(".qelcopy.Held22")).constData(), O_RDONLY | O_CLOEXEC);
+    const int lock = ::open(E(P(held)).constData(), O_RDONLY | O_CLOEXEC);
     // cppcheck-suppress resourceLeak ; ASSERT returns only when nothing was opened
-    ASSERT_GE(held, 0);
+    ASSERT_GE(lock, 0);
     // The lock is held across the write and let go before anything may stop the test.
-    const bool locked = ::flock(held, LOCK_EX) == 0;
+    const bool locked = ::flock(lock, LOCK_EX) == 0;
+    const QStringList before = Entries();
     const TWriteFault fault =
         locked ? ReplaceFileContent(P("save.dat"), "saved") : TWriteFault::WriteFailed;
-    ::close(held);
+    ::close(lock);
     ASSERT_TRUE(locked);
     ASSERT_EQ(fault, TWriteFault::None);
-    QStringList entries = Entries();
-    entries.sort();
-    kept.sort();
-    EXPECT_EQ(entries, kept);
+    QStringList expected = before;
+    expected.removeAll(stale);
+    EXPECT_EQ(Entries(), expected);
     EXPECT_EQ(ReadAll(P("save.dat")), "saved");
+    EXPECT_EQ(ReadAll(P(".qelcopy.123456")), "the user's");
+}
+
+// A save whose own name has the temporaries' pattern is written like any
+// other, and is there after the write that said so, each time.
+TEST_F(SafeWrite, TargetNamedLikeATemporaryStays) {
+    for (const bool unnamed : {true, false}) {
+        SCOPED_TRACE(unnamed ? "with unnamed files" : "without");
+        WriteAll(P(".qelcopy.Save01"), Pattern(300));
+        EXPECT_EQ(RunInChild([&] {
+                      if (!unnamed && !WithoutUnnamedFiles()) return 99;
+                      for (const int size : {5000, 6000}) {
+                          const TWriteFault fault =
+                              ReplaceFileContent(P(".qelcopy.Save01"), Pattern(size));
+                          if (fault != TWriteFault::None) return 10 + int(fault);
+                          if (ReadAll(P(".qelcopy.Save01")) != Pattern(size)) return size / 1000;
+                      }
+                      return 0;
+                  }),
+                  0);
+        EXPECT_EQ(Entries(), QStringList({".qelcopy.Save01"}));
+    }
 }
 
 }  // namespace

@@ -35,24 +35,38 @@ int OpenRegularFile(const QByteArray& path, struct stat& st);
 // The folder a path's file lies in: "." for a bare name.
 QByteArray FolderOf(const QByteArray& path);
 
+// Whether the name leads to the open file.
+bool NameIsFile(const QByteArray& path, int fd);
+
 // Makes a rename in the folder durable. The file has its new content by
 // then whatever happens here, so a failure is not reported.
 void SyncFolder(const QByteArray& folder);
 
 // Temporaries: a writer makes its new file in the target's folder, holds an
 // exclusive flock on it until the file has its final name, and renames it
-// over the target.
+// over the target. While it is unfinished it carries a mark of ours (an
+// extended attribute) that it loses before it takes the target's name, so
+// that only a leftover of a killed writer ever looks like one.
 
 // A new empty file in the folder that nobody else can reach: unnamed where
 // the file system offers it (tempName then stays empty), else under a fresh
-// hidden name (".qelcopy.XXXXXX"). -1 with errno set when the folder allows
+// hidden name (".qelcopy.XXXXXX"); locked and marked as unfinished where the
+// file system keeps the mark. -1 with errno set when the folder allows
 // neither.
 int OpenTemporary(const QByteArray& folder, QByteArray& tempName);
+
+// Takes the unfinished mark off a temporary about to take its final name;
+// false when the mark could not be taken off, and then the file must not
+// take that name: a later clean-up would remove it.
+bool UnmarkTemporary(int fd);
 
 // Gives an unnamed temporary a fresh hidden name in the folder, so that it
 // can be renamed over the target.
 bool LinkTemporary(int fd, const QByteArray& folder, QByteArray& tempName);
 
 // Removes the named temporaries in the folder that a killed writer of this
-// user left: those that nobody holds. How many went.
-int RemoveStaleTemporaries(const QByteArray& folder);
+// user left: those with our name pattern and our unfinished mark that nobody
+// holds. Where the file system keeps no mark nothing goes. The file at
+// `keep` (the target of the write under way) is never a candidate. How many
+// went.
+int RemoveStaleTemporaries(const QByteArray& folder, const QByteArray& keep = {});

@@ -10,10 +10,12 @@
 #include <unistd.h>
 
 #include <QByteArray>
+#include <cstdio>
 #include <QFile>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 
 namespace {
 
@@ -121,16 +123,143 @@ TWriteFault RewriteInPlace(const QByteArray& target, QByteArrayView content,
 
 bool IsOutOfRoom(int err) { return err == ENOSPC || err == EDQUOT; }
 
+TFileStamp StampOf(const struct stat& st) {
+    return {qint64(st.st_size), qint64(st.st_mtim.tv_sec), qint64(st.st_mtim.tv_nsec),
+            qint64(st.st_dev), qint64(st.st_ino)};
+}
+
+// Nothing has written to the file at path since st was taken: the last
+// moment's look, as close to the file's end as it can be.
+bool Unchanged(const QByteArray& path, const struct stat& st) {
+    struct stat now {};
+    return ::lstat(path.constData(), &now) == 0 && now.st_dev == st.st_dev &&
+           now.st_ino == st.st_ino && now.st_size == st.st_size &&
+           now.st_mtim.tv_sec == st.st_mtim.tv_sec && now.st_mtim.tv_nsec == st.st_mtim.tv_nsec;
+}
+
+int Exchange(const QByteArray& from, const QByteArray& to, unsigned flags) {
+    return ::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), flags);
+}
+
+// The file system or the kernel offers no such rename.
+bool ExchangeUnsupported(int err) { return err == EINVAL || err == ENOSYS || err == EOPNOTSUPP; }
+
+// The old file, out under the temporary's name, goes back under the target's.
+// Should yet another file have taken the target's name meanwhile (the game
+// saved once more), that one is the newest and goes back instead; the old
+// one then stays under the temporary's name rather than be deleted.
+void PutBack(int fd, const QByteArray& temp, const QByteArray& dst) {
+    if (Exchange(temp, dst, RENAME_EXCHANGE) != 0) {
+        if (::rename(temp.constData(), dst.constData()) == 0) SyncFolder(FolderOf(dst));
+        return;
+    }
+    if (NameIsFile(temp, fd))
+        ::unlink(temp.constData());
+    else
+        Exchange(temp, dst, RENAME_EXCHANGE);
+    SyncFolder(FolderOf(dst));
+}
+
+// Whether the name leads to the open file and that file holds the content:
+// a game that saved right after the replacement has the last word, and the
+// write must not say that it has.
+bool NameHolds(const QByteArray& dst, int fd, QByteArrayView content) {
+    struct stat st {};
+    if (!NameIsFile(dst, fd) || ::fstat(fd, &st) != 0 || st.st_size != off_t(content.size()))
+        return false;
+    // Reading must not move the access time the file was given; where it
+    // would, the bytes are not compared.
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags < 0 || ::fcntl(fd, F_SETFL, flags | O_NOATIME) != 0) return true;
+    static constexpr qsizetype kChunk = 64 * 1024;
+    QByteArray chunk(kChunk, Qt::Uninitialized);
+    for (qsizetype at = 0; at < content.size();) {
+        const ssize_t n = ::pread(fd, chunk.data(), size_t(qMin(kChunk, content.size() - at)), at);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0 || std::memcmp(chunk.constData(), content.data() + at, size_t(n)) != 0)
+            return false;
+        at += n;
+    }
+    return true;
+}
+
+// Gives the finished temporary the target's name. With cameOut, by an
+// exchange where the file system offers it, so that whatever stood at the
+// name right then is looked at once more and put back when it is not what
+// the caller saw. The file that came out is looked at last and removed at
+// once: a write to it through a handle kept open is seen up to that moment.
+TWriteFault TakeName(int fd, const QByteArray& temp, const QByteArray& dst,
+                     QByteArrayView content, const std::function<bool()>& mayReplace,
+                     const TCameOut& cameOut) {
+    const QByteArray folder = FolderOf(dst);
+    const TWriteFault other = mayReplace ? TWriteFault::Vetoed : TWriteFault::RenameFailed;
+    if (cameOut) {
+        if (Exchange(temp, dst, RENAME_EXCHANGE) == 0) {
+            SyncFolder(folder);
+            RemoveStaleTemporaries(folder, dst);
+            struct stat out {};
+            if (::lstat(temp.constData(), &out) != 0 || !S_ISREG(out.st_mode) ||
+                !cameOut(StampOf(out))) {
+                PutBack(fd, temp, dst);
+                return TWriteFault::Vetoed;
+            }
+            // Another save that came after this one stays, and the old file
+            // is older still.
+            const bool held = NameHolds(dst, fd, content);
+            if (held && !Unchanged(temp, out)) {
+                PutBack(fd, temp, dst);
+                return TWriteFault::Vetoed;
+            }
+            ::unlink(temp.constData());
+            return held ? TWriteFault::None : TWriteFault::Vetoed;
+        }
+        const int err = errno;
+        if (err == ENOENT) {
+            // The name is free: the new file takes it only if it still is.
+            if (!cameOut(std::nullopt)) {
+                ::unlink(temp.constData());
+                return TWriteFault::Vetoed;
+            }
+            if (Exchange(temp, dst, RENAME_NOREPLACE) == 0) {
+                SyncFolder(folder);
+                RemoveStaleTemporaries(folder, dst);
+                return NameHolds(dst, fd, content) ? TWriteFault::None : TWriteFault::Vetoed;
+            }
+            if (errno == EEXIST) {
+                ::unlink(temp.constData());
+                return TWriteFault::Vetoed;
+            }
+        }
+        if (err != ENOENT && !ExchangeUnsupported(err)) {
+            ::unlink(temp.constData());
+            errno = err;
+            return TWriteFault::RenameFailed;
+        }
+    }
+    if (::rename(temp.constData(), dst.constData()) != 0) {
+        const int err = errno;
+        ::unlink(temp.constData());
+        errno = err;
+        return TWriteFault::RenameFailed;
+    }
+    SyncFolder(folder);
+    // A leftover may have been in use still the first time round.
+    RemoveStaleTemporaries(folder, dst);
+    return NameHolds(dst, fd, content) ? TWriteFault::None : other;
+}
+
 // The rule's way: a temporary of our own beside the target, written, synced
-// and renamed over it; in a folder that refuses new files, the old file (if
-// any) rewritten in place. noRoom tells a failure for want of room on the
-// disk, which a leftover may have taken.
+// and given the target's name; in a folder that refuses new files, the old
+// file (if any) rewritten in place. noRoom tells a failure for want of room
+// on the disk, which a leftover may have taken.
 TWriteFault WriteBeside(const QByteArray& dst, QByteArrayView content,
                         const TWriteAttributes& attributes, const struct stat* old,
-                        const std::function<bool()>& mayReplace, bool& noRoom) {
+                        const std::function<bool()>& mayReplace, const TCameOut& cameOut,
+                        bool& noRoom) {
     noRoom = false;
     const QByteArray folder = FolderOf(dst);
     QByteArray tempName;
+    // Locked until it has the target's name, and marked as unfinished.
     TFd fd(OpenTemporary(folder, tempName));
     if (fd.Get() < 0) {
         const int err = errno;
@@ -139,8 +268,6 @@ TWriteFault WriteBeside(const QByteArray& dst, QByteArrayView content,
         noRoom = IsOutOfRoom(err);
         return noRoom ? TWriteFault::NoRoom : TWriteFault::NoTemporary;
     }
-    // Marks the temporary as in use until it has the target's name.
-    ::flock(fd.Get(), LOCK_EX);
 
     const auto discard = [&](TWriteFault fault) {
         noRoom = IsOutOfRoom(errno);
@@ -152,22 +279,23 @@ TWriteFault WriteBeside(const QByteArray& dst, QByteArrayView content,
         return discard(TWriteFault::WriteFailed);
     if (tempName.isEmpty() && !LinkTemporary(fd.Get(), folder, tempName))
         return discard(TWriteFault::RenameFailed);
+    // A finished file that kept the mark could be taken for a leftover.
+    if (!UnmarkTemporary(fd.Get())) return discard(TWriteFault::RenameFailed);
     if (mayReplace && !mayReplace()) {
-        if (!tempName.isEmpty()) ::unlink(tempName.constData());
+        ::unlink(tempName.constData());
         return TWriteFault::Vetoed;
     }
-    if (::rename(tempName.constData(), dst.constData()) != 0)
-        return discard(TWriteFault::RenameFailed);
-    fd.Close();
-    SyncFolder(folder);
-    return TWriteFault::None;
+    const TWriteFault placed = TakeName(fd.Get(), tempName, dst, content, mayReplace, cameOut);
+    noRoom = placed == TWriteFault::RenameFailed && IsOutOfRoom(errno);
+    return placed;
 }
 
 }  // namespace
 
 TWriteFault ReplaceFileContent(const QString& target, QByteArrayView content,
                                const TWriteAttributes& attributes,
-                               const std::function<bool()>& mayReplace) {
+                               const std::function<bool()>& mayReplace,
+                               const TCameOut& cameOut) {
     QByteArray dst;
     if (!EncodePath(target, dst) || dst.endsWith('/')) return TWriteFault::BadName;
 
@@ -181,10 +309,14 @@ TWriteFault ReplaceFileContent(const QString& target, QByteArrayView content,
         } else {
             exists = ::stat(dst.constData(), &old) == 0;
             // Replacing the name of a link would cut it loose from its file;
-            // replace the file it points to instead.
+            // replace the file it points to instead. One that the system
+            // follows but cannot spell out (a path too long for it) is not
+            // written at all.
             char resolved[PATH_MAX];
-            if (exists && ::realpath(dst.constData(), resolved) != nullptr)
+            if (exists) {
+                if (::realpath(dst.constData(), resolved) == nullptr) return TWriteFault::BadName;
                 dst = QByteArray(resolved);
+            }
         }
     }
     if (exists) {
@@ -199,12 +331,12 @@ TWriteFault ReplaceFileContent(const QString& target, QByteArrayView content,
     // A leftover of a killed writer may hold the very room this write needs,
     // and it may have been in use still the first time round.
     const QByteArray folder = FolderOf(dst);
-    RemoveStaleTemporaries(folder);
+    RemoveStaleTemporaries(folder, dst);
     bool noRoom = false;
     const struct stat* oldFile = exists ? &old : nullptr;
-    TWriteFault fault = WriteBeside(dst, content, attributes, oldFile, mayReplace, noRoom);
-    if (noRoom && RemoveStaleTemporaries(folder) > 0)
-        fault = WriteBeside(dst, content, attributes, oldFile, mayReplace, noRoom);
-    if (fault == TWriteFault::None) RemoveStaleTemporaries(folder);
+    TWriteFault fault =
+        WriteBeside(dst, content, attributes, oldFile, mayReplace, cameOut, noRoom);
+    if (noRoom && RemoveStaleTemporaries(folder, dst) > 0)
+        fault = WriteBeside(dst, content, attributes, oldFile, mayReplace, cameOut, noRoom);
     return fault;
 }

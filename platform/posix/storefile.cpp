@@ -103,9 +103,8 @@ ReplaceResult ReplaceStore(const QString& file, const QByteArray& bytes, const T
     const QByteArray folder = FolderOf(path);
     QByteArray temp;
     TFd fd(OpenTemporary(folder, temp));
+    // Locked, as in use, until it has the store's name.
     if (fd.Get() < 0) return ReplaceResult::Failed;
-    // Marks a named temporary as in use until it has the store's name.
-    ::flock(fd.Get(), LOCK_EX);
     if (old) {
         // Keep the store's owner and mode; best effort, the content matters.
         if (::fchown(fd.Get(), uid_t(old->Owner), gid_t(old->Group)) != 0) {
@@ -118,6 +117,7 @@ ReplaceResult ReplaceStore(const QString& file, const QByteArray& bytes, const T
                                : ReplaceResult::Refused;
     if (result == ReplaceResult::Ok && temp.isEmpty() && !LinkTemporary(fd.Get(), folder, temp))
         result = ReplaceResult::Failed;
+    if (result == ReplaceResult::Ok && !UnmarkTemporary(fd.Get())) result = ReplaceResult::Failed;
     // Held until the rename, so that no other writer takes it for a leftover.
     if (result == ReplaceResult::Ok && ::rename(temp.constData(), path.constData()) != 0)
         result = ReplaceResult::Failed;
@@ -132,16 +132,25 @@ ReplaceResult ReplaceStore(const QString& file, const QByteArray& bytes, const T
 bool ResolveStore(const QString& path, QString& file) {
     QByteArray given;
     if (!EncodePath(path, given)) return false;
-    char resolved[PATH_MAX];
-    if (::realpath(given.constData(), resolved) != nullptr) {
-        file = QFile::decodeName(resolved);
-        return true;
+    // Another program may make the store between the two looks; then the
+    // first is taken again.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        char resolved[PATH_MAX];
+        if (::realpath(given.constData(), resolved) != nullptr) {
+            file = QFile::decodeName(resolved);
+            return true;
+        }
+        if (errno != ENOENT) return false;
+        struct stat st {};
+        if (::lstat(given.constData(), &st) != 0) {
+            if (errno != ENOENT) return false;
+            file = path;
+            return true;
+        }
+        // A link that leads nowhere stays one.
+        if (S_ISLNK(st.st_mode)) return false;
     }
-    if (errno != ENOENT) return false;
-    struct stat st {};
-    if (::lstat(given.constData(), &st) == 0 || errno != ENOENT) return false;
-    file = path;
-    return true;
+    return false;
 }
 
 // Earlier versions named their temporary "<store>.tmp-<pid>-<n>" and made
@@ -151,7 +160,7 @@ bool ResolveStore(const QString& path, QString& file) {
 void RemoveStoreLeftovers(const QString& file) {
     const QByteArray path = QFile::encodeName(file);
     const QByteArray folder = FolderOf(path);
-    RemoveStaleTemporaries(folder);
+    RemoveStaleTemporaries(folder, path);
     const qsizetype slash = path.lastIndexOf('/');
     const QByteArray prefix = path.mid(slash + 1) + ".tmp-";
     DIR* dir = ::opendir(folder.constData());
@@ -181,13 +190,26 @@ struct TStoreLock::THandle {
     TFd fd;
 };
 
+// The lock file is the user's own and never followed through a link: one
+// planted in its place must not make us create the file it points to. A lock
+// that another process keeps for long (anyone who can open the file may
+// take it) is waited for a while only, so that closing a window never hangs
+// on it; the store's save then gives up as on any other failure.
 TStoreLock::TStoreLock(const QString& file) {
-    auto handle = std::make_unique<THandle>(::open(
-        QFile::encodeName(file + QStringLiteral(".lock")).constData(), O_RDWR | O_CREAT | O_CLOEXEC,
-        0666));
+    auto handle = std::make_unique<THandle>(
+        ::open(QFile::encodeName(file + QStringLiteral(".lock")).constData(),
+               O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0600));
     if (handle->fd.Get() < 0) return;
-    while (::flock(handle->fd.Get(), LOCK_EX) != 0)
-        if (errno != EINTR) return;
+    struct stat st {};
+    if (::fstat(handle->fd.Get(), &st) != 0 || !S_ISREG(st.st_mode)) return;
+    // One made by an earlier version may be open to others.
+    if (st.st_uid == ::geteuid() && (st.st_mode & 077) != 0) ::fchmod(handle->fd.Get(), 0600);
+    constexpr int kWaitMs = 2000;
+    constexpr int kStepMs = 10;
+    for (int waited = 0; ::flock(handle->fd.Get(), LOCK_EX | LOCK_NB) != 0; waited += kStepMs) {
+        if ((errno != EWOULDBLOCK && errno != EINTR) || waited >= kWaitMs) return;
+        ::usleep(kStepMs * 1000);
+    }
     m_handle = std::move(handle);
 }
 

@@ -135,7 +135,8 @@ TWriteFault ProbeTarget(const std::wstring& target) {
 
 TWriteFault ReplaceFileContent(const QString& target, QByteArrayView content,
                                const TWriteAttributes& attributes,
-                               const std::function<bool()>& mayReplace) {
+                               const std::function<bool()>& mayReplace,
+                               const TCameOut& /*cameOut: no exchange of names here*/) {
     if (target.endsWith(u'/') || target.endsWith(u'\\')) return TWriteFault::BadName;
     std::wstring dst = LongPath(target);
     if (dst.empty()) return TWriteFault::BadName;

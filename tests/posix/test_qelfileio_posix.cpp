@@ -14,6 +14,7 @@
 #include <QTemporaryDir>
 #include <climits>
 #include <cstdio>
+#include <functional>
 #include <vector>
 
 #include "components/qelfileio.h"
@@ -38,6 +39,27 @@ extern "C" int fsync(int fd) {
         g_syncs->push_back({QByteArray(path, n > 0 ? n : 0), ReadAll(g_watched)});
     }
     return static_cast<int>(::syscall(SYS_fsync, fd));
+}
+
+// While armed, the n-th read of one file first runs what another program
+// does at that moment.
+struct ReadHook {
+    dev_t Device = 0;
+    ino_t Inode = 0;
+    int ReadsLeft = 0;
+    std::function<void()> Meanwhile;
+};
+ReadHook* g_readHook = nullptr;
+
+extern "C" ssize_t read(int fd, void* buf, size_t nbytes) {
+    struct stat st {};
+    if (g_readHook && ::fstat(fd, &st) == 0 && st.st_dev == g_readHook->Device &&
+        st.st_ino == g_readHook->Inode && --g_readHook->ReadsLeft == 0) {
+        ReadHook* hook = g_readHook;
+        g_readHook = nullptr;
+        hook->Meanwhile();
+    }
+    return ::syscall(SYS_read, fd, buf, nbytes);
 }
 
 TEST_F(FileDumpTest, FailedLoadsKeepTheImageWhole) {
@@ -132,6 +154,15 @@ TEST_F(FileDumpTest, SaveKeepsPermissionsAndSymbolicLinks) {
     struct stat st {};
     ASSERT_EQ(::stat(QFile::encodeName(Path("target.dat")).constData(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0640u);
+
+    // And so does the editor's write, with its last look at the file.
+    TQelFileDump::TDiskFile seen;
+    ASSERT_FALSE(m_dump.FileChangedOnDisk(&seen));
+    m_dump.SetByte(0xCD, 1);
+    EXPECT_EQ(m_dump.SaveFileIfUnchanged(seen), TQelFileDump::TSaveResult::Saved);
+    EXPECT_TRUE(QFileInfo(Path("link.dat")).isSymLink());
+    EXPECT_EQ(ReadAll(Path("target.dat")), m_dump.Image());
+    EXPECT_EQ(Entries(), QStringList({"link.dat", "target.dat"}));
 }
 
 TEST_F(FileDumpTest, SaveSyncsTheFolderOnceTheNewFileHasTheName) {
@@ -207,4 +238,103 @@ TEST_F(FileDumpTest, WriteProtectedSaveIsNotReplaced) {
               }),
               0);
     EXPECT_EQ(ReadAll(Path("save.dat")), Pattern(50));
+}
+
+// A save behind links that the system follows but whose whole path is
+// longer than it can spell out: the write is refused with the message of a
+// file that cannot be made, and the link and its file stay as they were.
+TEST_F(FileDumpTest, LinkTooLongToSpellOutIsNotReplaced) {
+    const QString part(250, QLatin1Char('d'));
+    QStringList near, far;
+    for (int i = 0; i < 9; ++i) near << part + QString::number(i);
+    for (int i = 9; i < 18; ++i) far << part + QString::number(i);
+    // Made step by step: the whole path is too long for one call.
+    int dir = ::open(QFile::encodeName(m_dir.path()).constData(), O_RDONLY | O_DIRECTORY);
+    ASSERT_GE(dir, 0);
+    for (const QString& name : near + far) {
+        const QByteArray n = QFile::encodeName(name);
+        ASSERT_EQ(::mkdirat(dir, n.constData(), 0755), 0);
+        const int next = ::openat(dir, n.constData(), O_RDONLY | O_DIRECTORY);
+        ::close(dir);
+        ASSERT_GE(next, 0);
+        dir = next;
+    }
+    const int file = ::openat(dir, "save.dat", O_WRONLY | O_CREAT, 0644);
+    ::close(dir);
+    ASSERT_GE(file, 0);
+    ASSERT_EQ(::write(file, "old!", 4), 4);
+    ::close(file);
+    const QByteArray hop = QFile::encodeName(Path(near.join('/') + "/hop"));
+    ASSERT_EQ(::symlink(QFile::encodeName(far.join('/') + "/save.dat").constData(), hop.constData()),
+              0);
+    ASSERT_EQ(::symlink(QFile::encodeName(near.join('/') + "/hop").constData(),
+                        QFile::encodeName(Path("save.lnk")).constData()),
+              0);
+
+    m_dump.SetFileName(Path("save.lnk"));
+    ASSERT_TRUE(m_dump.LoadFile());
+    EXPECT_EQ(m_dump.Image(), QByteArray("old!"));
+    m_dump.SetByte('N', 0);
+    EXPECT_FALSE(m_dump.SaveFile());
+    EXPECT_EQ(m_dump.ErrMsg(), kCreateFailed.arg(Path("save.lnk")));
+    struct stat st {};
+    ASSERT_EQ(::lstat(QFile::encodeName(Path("save.lnk")).constData(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode)) << "the link gave way to a file";
+    EXPECT_EQ(ReadAll(Path("save.lnk")), QByteArray("old!"));
+    // Two halves of a length the temporary folder can remove.
+    EXPECT_EQ(::rename(QFile::encodeName(Path(near.join('/') + "/" + far[0])).constData(),
+                       QFile::encodeName(Path(far[0])).constData()),
+              0);
+}
+
+// The game saves while the last look before the write reads the file: by
+// renaming its new save over the name (the look's handle still reads the
+// old file), or by patching it in place once the look has read its bytes.
+// Either way its save stays and the editor is told.
+TEST_F(FileDumpTest, LastLookSeesAWriteDuringItsRead) {
+    const QString save = Path("save.dat");
+    const QByteArray theirs = Pattern(299) + "G";
+    struct Case {
+        const char* Name;
+        int AtRead;  // 1: before the look's first read; 2: after it
+        std::function<void()> Game;
+    };
+    const Case cases[] = {
+        {"RenamedOver", 1,
+         [&] {
+             const FileTimes times = GetFileTimes(save);
+             WriteAll(Path("game.tmp"), theirs);
+             SetFileTimes(Path("game.tmp"), times);
+             ASSERT_EQ(::rename(QFile::encodeName(Path("game.tmp")).constData(),
+                                QFile::encodeName(save).constData()),
+                       0);
+         }},
+        {"PatchedInPlace", 2,
+         [&] {
+             const int fd = ::open(QFile::encodeName(save).constData(), O_WRONLY);
+             ASSERT_GE(fd, 0);
+             EXPECT_EQ(::pwrite(fd, "G", 1, 299), 1);
+             ::close(fd);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        WriteAll(save, Pattern(300));
+        m_dump.SetFileName(save);
+        ASSERT_TRUE(m_dump.LoadFile());
+        m_dump.SetByte(7, 0);
+        TQelFileDump::TDiskFile seen;
+        ASSERT_FALSE(m_dump.FileChangedOnDisk(&seen));
+        struct stat st {};
+        ASSERT_EQ(::stat(QFile::encodeName(save).constData(), &st), 0);
+        ReadHook hook{st.st_dev, st.st_ino, c.AtRead, c.Game};
+        g_readHook = &hook;
+        const TQelFileDump::TSaveResult result = m_dump.SaveFileIfUnchanged(seen);
+        const bool ran = g_readHook == nullptr;
+        g_readHook = nullptr;
+        ASSERT_TRUE(ran) << "the game never wrote";
+        EXPECT_EQ(result, TQelFileDump::TSaveResult::ChangedMeanwhile);
+        EXPECT_EQ(ReadAll(save), theirs);
+        EXPECT_EQ(Entries(), QStringList({"save.dat"}));
+    }
 }

@@ -3,11 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <fcntl.h>
 #include <unistd.h>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -235,6 +238,65 @@ TEST_P(Leftovers, NeverRefuseASaveAndGo) {
 INSTANTIATE_TEST_SUITE_P(Store, Leftovers, ::testing::Bool(), [](const auto& info) {
     return info.param ? std::string("WithUnnamedFiles") : std::string("WithoutUnnamedFiles");
 });
+
+// The lock file is the user's own whatever the umask, and a link planted at
+// its name is never followed: the file it points to is not made, and the
+// save gives up as on any other failure.
+TEST(Store, LockFileIsPrivateAndNotFollowed) {
+    StoreFixture fx;
+    WriteAll(fx.Store(), kUnit1WithValues);
+    GiveToOrdinaryUser({fx.Dir(), fx.Store()});
+    const auto save = [] {
+        TRegistry reg;
+        reg.SetRootKey(HKEY_LOCAL_MACHINE);
+        if (!reg.OpenKey(kUnit1, false)) return 1;
+        reg.WriteInteger("Top", 2);
+        return reg.CloseKey() ? 0 : 2;
+    };
+    EXPECT_EQ(RunAsOrdinaryUser([&] {
+                  ::umask(0);
+                  return save();
+              }),
+              0);
+    struct stat st {};
+    ASSERT_EQ(::lstat(QFile::encodeName(fx.Store() + ".lock").constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+
+    ASSERT_TRUE(QFile::remove(fx.Store() + ".lock"));
+    const QString planted = fx.Dir() + "/planted";
+    ASSERT_TRUE(QFile::link(planted, fx.Store() + ".lock"));
+    const QByteArray before = ReadAll(fx.Store());
+    EXPECT_EQ(RunAsOrdinaryUser(save), 2);
+    EXPECT_FALSE(QFileInfo::exists(planted));
+    EXPECT_EQ(ReadAll(fx.Store()), before);
+}
+
+// Another process keeping the lock (a shared one is enough) holds the save
+// up for about two seconds, never for good: it then gives up, the store as
+// it was.
+TEST(Store, HeldLockIsWaitedForAWhileOnly) {
+    StoreFixture fx;
+    WriteAll(fx.Store(), kUnit1WithValues);
+    WriteAll(fx.Store() + ".lock", QByteArray());
+    const int lock = ::open(QFile::encodeName(fx.Store() + ".lock").constData(), O_RDONLY);
+    ASSERT_GE(lock, 0);
+    ASSERT_EQ(::flock(lock, LOCK_SH), 0);
+    QElapsedTimer clock;
+    clock.start();
+    const int rc = RunInChild([] {
+        ::alarm(30);  // a save that waits for good fails the test instead of hanging it
+        TRegistry reg;
+        reg.SetRootKey(HKEY_LOCAL_MACHINE);
+        if (!reg.OpenKey(kUnit1, false)) return 1;
+        reg.WriteInteger("Top", 2);
+        return reg.CloseKey() ? 2 : 0;
+    });
+    const qint64 waited = clock.elapsed();
+    ::close(lock);
+    EXPECT_EQ(rc, 0);
+    EXPECT_GE(waited, 1500);
+    EXPECT_EQ(ReadAll(fx.Store()), kUnit1WithValues);
+}
 
 TEST(Store, LocationFromEnvironment) {
     StoreFixture fx;
