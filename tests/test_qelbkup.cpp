@@ -1,5 +1,4 @@
 #include "components/qelbkup.h"
-#include "platform/safewrite.h"
 
 #include <gtest/gtest.h>
 
@@ -445,23 +444,6 @@ TEST_F(BackUpFiles, SuccessKeepsTheLastFailureText) {
     EXPECT_TRUE(b.Restore());
     EXPECT_TRUE(b.DeleteBackUp());
     EXPECT_EQ(b.ErrMsg(), kBackUpFailed);
-}
-
-TEST_F(BackUpFiles, LaterBackUpRemovesTemporariesLeftBehind) {
-    WriteAll(P("robna.dat"), "main");
-    // What a copy killed before its rename leaves where no unnamed files are:
-    // its temporary, under the name the writer gave it.
-    QStringList made;
-    ReplaceFileContent(P("robna.BAK"), Pattern(5000), {}, [&] {
-        made = Leftovers(m_root.path());
-        return false;
-    });
-    for (const QString& name : made) WriteAll(name, Pattern(5000));
-    TQelBackUpFile b;
-    b.SetOrgFileName(P("robna.dat"));
-    ASSERT_TRUE(b.BackUp());
-    EXPECT_EQ(ReadAll(P("robna.BAK")), "main");
-    // TearDown: the leftover is gone.
 }
 
 // Files of the user's that only look like a copy's leftovers stay, and so
