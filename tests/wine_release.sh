@@ -411,4 +411,98 @@ rm -rf "$installed"
 wine "$work/uninstall.exe" /S "_?=$(winepath -w "$installed")" || fail "the uninstall failed after the folder was deleted"
 [ -e "$shortcut" ] && fail "the Start-menu entry stayed after the folder was deleted"
 has_key "$ukey" && fail "the entry stayed after the folder was deleted"
+
+# An installation by the first installer, which kept no record of its
+# files: its files at their names, its entry's values as it wrote them, and
+# at the top its sample robna01.dat, which by now is the user's save (with a
+# backup beside it). An upgrade replaces that version whole and never
+# touches robna01.dat.
+previous_files=(robna_e.exe Qt6Core.dll Qt6Gui.dll Qt6Widgets.dll libgcc_s_seh-1.dll libstdc++-6.dll
+    libwinpthread-1.dll platforms/qwindows.dll styles/qwindowsvistastyle.dll translations/qtbase_ja.qm
+    qt.conf robna_e.html はじめにお読みください.txt licenses/GPL-3.txt licenses/LGPL-3.txt
+    licenses/MinGW-runtime.txt licenses/Qt-copyright.txt licenses/Qt.txt licenses/robna_e.txt uninstall.exe)
+zip_stage="$out/package/$(basename "$zip" .zip)"
+make_previous() {
+    local f w
+    mkdir -p "$installed"
+    for f in "${previous_files[@]}"; do
+        mkdir -p "$installed/$(dirname "$f")"
+        # The licences as the new version has them, the rest changed since.
+        case "$f" in
+        licenses/*) cp "$zip_stage/$f" "$installed/$f" ;;
+        *) echo "the previous version's $f" >"$installed/$f" ;;
+        esac
+    done
+    cp "$work/users-save.dat" "$installed/robna01.dat"
+    cp "$src/examples/robna01.dat" "$installed/robna01.BAK"
+    cp "$installed/uninstall.exe" "$work/previous-uninstall.exe"
+    w="$(winepath -w "$installed" | sed 's/\\/\\\\/g')"
+    # As regedit exports: UTF-16LE with a byte-order mark, CRLF.
+    { printf '\xff\xfe'; sed 's/$/\r/' <<EOF | iconv -f UTF-8 -t UTF-16LE
+Windows Registry Editor Version 5.00
+
+[${ukey/HKCU/HKEY_CURRENT_USER}]
+"DisplayName"="ろびなＰＡＬＳ セーブデータエディタ"
+"DisplayVersion"="0.9.0"
+"Publisher"="The robna_e developers"
+"DisplayIcon"="$w\\\\robna_e.exe"
+"InstallLocation"="$w"
+"UninstallString"="\"$w\\\\uninstall.exe\""
+"QuietUninstallString"="\"$w\\\\uninstall.exe\" /S"
+"NoModify"=dword:00000001
+"NoRepair"=dword:00000001
+"EstimatedSize"=dword:00006400
+EOF
+    } >"$work/previous.reg"
+    wine reg import "$(winepath -w "$work/previous.reg")" 2>/dev/null || fail "the previous version's entry could not be made"
+    [ "$(reg_sz "$ukey" InstallLocation)" = "$(winepath -w "$installed")" ] || fail "the previous version's entry is not as made"
+}
+upgraded() {  # how: the previous version is replaced, the user's files kept
+    (cd "$installed" && find . -type f | sort) >"$work/installed.txt"
+    (cd "$out/package/setup"/robna_e-*-win64 && find . -type f; printf '%s\n' ./uninstall.exe ./robna01.dat ./robna01.BAK) | sort |
+        diff - "$work/installed.txt" || fail "$1 left the folder without exactly the program's and the user's files"
+    cmp "$installed/robna01.dat" "$work/users-save.dat" || fail "$1 changed the user's robna01.dat"
+    cmp -s "$installed/uninstall.exe" "$work/previous-uninstall.exe" && fail "$1 kept the previous uninstaller"
+    cmp "$installed/robna_e.exe" "$zip_stage/robna_e.exe" || fail "$1 did not install the new program"
+    [ "$(installed_version)" = "$version" ] || fail "after $1 the entry names $(installed_version)"
+    wine reg query "$ukey" /v InstalledFiles >/dev/null 2>&1 || fail "$1 recorded no files"
+    [ -f "$shortcut" ] || fail "$1 made no Start-menu entry"
+}
+make_previous
+folder_state >"$work/previous-state.txt"
+# A file that cannot be replaced: all stays as it was, the entry too.
+coproc HOLD { exec wine "$holder" read "$(winepath -w "$installed/translations/qtbase_ja.qm")"; }
+read -r -t 60 ready <&"${HOLD[0]}" && [ "${ready%$'\r'}" = ready ] || fail "the holder did not start"
+rc=0; wine "$setup" /S || rc=$?
+eval "exec ${HOLD[1]}>&-"
+wait "$HOLD_PID" 2>/dev/null || true
+[ "$rc" -ne 0 ] || fail "the failed upgrade over the previous version reported success"
+folder_state | diff "$work/previous-state.txt" - >/dev/null || fail "the failed upgrade changed the previous version's files"
+[ "$(installed_version)" = 0.9.0 ] || fail "after the failed upgrade the entry names $(installed_version)"
+wine reg query "$ukey" /v InstalledFiles >/dev/null 2>&1 && fail "the failed upgrade wrote a record"
+wine "$setup" /S || fail "the silent upgrade over the previous version failed"
+upgraded "the silent upgrade over the previous version"
+uninstall_with_copy || fail "the uninstall after the upgrade over the previous version failed"
+[ "$(cd "$installed" && find . -type f | sort | tr '\n' ' ')" = "./robna01.BAK ./robna01.dat " ] ||
+    fail "the uninstall after the upgrade over the previous version left: $(cd "$installed" && find . -type f | tr '\n' ' ')"
+cmp "$installed/robna01.dat" "$work/users-save.dat" || fail "the uninstall changed the user's robna01.dat"
+has_key "$ukey" && fail "the uninstall after the upgrade over the previous version left its entry"
+make_previous
+(exec wine "$setup") &
+setup_pid=$!
+swin="$(wait_window "$setup_title")" || fail "the installer over the previous version did not show"
+sleep 1
+keys "$swin" Return    # the welcome page
+sleep 1
+keys "$swin" Return    # the folder
+for _ in $(seq "$(e2e_tries)"); do [ -e "$installed/見本/robna01.dat" ] && break; sleep 0.1; done
+sleep 2
+swin="$(wait_window "$setup_title")" || fail "the finish page over the previous version did not show"
+keys "$swin" Return    # 完了, with 起動する ticked
+wait_pid_end "$setup_pid" || fail "the installer over the previous version did not end"
+wait "$setup_pid" || fail "the interactive upgrade over the previous version failed"
+win="$(wait_window 'ろびなＰＡＬＳ')" || fail "the finish page did not start the upgraded editor"
+keys "$win" alt+F4
+for _ in $(seq "$(e2e_tries)"); do xdotool search --onlyvisible --name '^ろびなＰＡＬＳ' >/dev/null 2>&1 || break; sleep 0.1; done
+upgraded "the interactive upgrade over the previous version"
 echo "wine_release: installer ok (screenshots: $out/wine-setup-welcome.png, $out/wine-setup-finish.png)"

@@ -8,7 +8,9 @@
 ; The files are unpacked beside the program folder's own, into a folder of
 ; their own inside it, and the helper moves them into place: only files this
 ; installer put there are replaced, and when one cannot be, everything goes
-; back, so a failed upgrade leaves the previous version whole.
+; back, so a failed upgrade leaves the previous version whole. Over the
+; first installer's files, which it kept no record of, the helper goes by
+; their names.
 ; A 64-bit installer for a 64-bit program (and Wine without its 32-bit half runs it).
 Target amd64-unicode
 SetCompressor /SOLID lzma

@@ -14,6 +14,13 @@
 // --keep (the sample save, which a user may well have changed) that is no
 // failure; for a program file it is, since the program would not be whole.
 //
+// The first installer kept no record: its entry under KEY names DIR as
+// InstallLocation but has no InstalledFiles. Over such an installation the
+// files that installer placed, by name, count as the program's own (its
+// uninstaller removed them by name too), except robna01.dat at the top: it
+// held the sample there, but that is also the name of the game's save, so
+// it stays untouched either way.
+//
 // LOG receives lines for the installer's details (UTF-16LE); the last line
 // of a failure says why. Exit codes: 0 done, 1 bad arguments, 2 a file in
 // the way (nothing changed), 3 a file could not be moved (all put back).
@@ -236,6 +243,60 @@ struct Journal {
 
 const wchar_t kAside[] = L"~robna_e.old";
 
+// What the installer without a record placed in the program folder.
+const wchar_t* const kUnrecordedFiles[] = {
+    L"robna_e.exe",
+    L"Qt6Core.dll",
+    L"Qt6Gui.dll",
+    L"Qt6Widgets.dll",
+    L"libgcc_s_seh-1.dll",
+    L"libstdc++-6.dll",
+    L"libwinpthread-1.dll",
+    L"platforms\\qwindows.dll",
+    L"styles\\qwindowsvistastyle.dll",
+    L"translations\\qtbase_ja.qm",
+    L"qt.conf",
+    L"robna_e.html",
+    L"はじめにお読みください.txt",
+    L"licenses\\GPL-3.txt",
+    L"licenses\\LGPL-3.txt",
+    L"licenses\\MinGW-runtime.txt",
+    L"licenses\\Qt-copyright.txt",
+    L"licenses\\Qt.txt",
+    L"licenses\\robna_e.txt",
+    L"uninstall.exe",
+};
+// Its sample, under the name the game gives its save.
+const wchar_t kUnrecordedSample[] = L"robna01.dat";
+
+wstring FullPath(const wstring& path) {
+    const DWORD size = ::GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
+    if (size == 0) return Lower(path);
+    wstring full(size, L'\0');
+    const DWORD got = ::GetFullPathNameW(path.c_str(), size, full.data(), nullptr);
+    full.resize(got < size ? got : 0);
+    while (full.size() > 3 && (full.back() == L'\\' || full.back() == L'/')) full.pop_back();
+    return Lower(full);
+}
+
+// Whether the entry under key is the first installer's for dir: it names
+// dir and holds no record.
+bool UnrecordedInstallation(const wstring& key, const wstring& dir) {
+    DWORD bytes = 0;
+    if (::RegGetValueW(HKEY_CURRENT_USER, key.c_str(), L"InstalledFiles", RRF_RT_ANY, nullptr,
+                       nullptr, &bytes) != ERROR_FILE_NOT_FOUND)
+        return false;
+    if (::RegGetValueW(HKEY_CURRENT_USER, key.c_str(), L"InstallLocation", RRF_RT_REG_SZ, nullptr,
+                       nullptr, &bytes) != ERROR_SUCCESS)
+        return false;
+    std::vector<wchar_t> data(bytes / sizeof(wchar_t) + 1, L'\0');
+    if (::RegGetValueW(HKEY_CURRENT_USER, key.c_str(), L"InstallLocation", RRF_RT_REG_SZ, nullptr,
+                       data.data(), &bytes) != ERROR_SUCCESS)
+        return false;
+    const wstring location = data.data();
+    return !location.empty() && FullPath(location) == FullPath(dir);
+}
+
 wstring Reason(DWORD error) {
     wchar_t* text = nullptr;
     ::FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
@@ -251,6 +312,12 @@ wstring Reason(DWORD error) {
 int Install(const wstring& dir, const wstring& stage, const wstring& key,
             const std::vector<wstring>& keep) {
     const std::map<wstring, Recorded> old = ReadRecord(key);
+    // Over the first installer's files: known by name only.
+    std::map<wstring, wstring> unrecorded;
+    if (UnrecordedInstallation(key, dir)) {
+        Log(L"以前のバージョンのインストールを置き換えます。");
+        for (const wchar_t* rel : kUnrecordedFiles) unrecorded[Lower(rel)] = rel;
+    }
     auto isKept = [&](const wstring& rel) {
         return std::any_of(keep.begin(), keep.end(),
                            [&](const wstring& k) { return Lower(k) == Lower(rel); });
@@ -285,7 +352,7 @@ int Install(const wstring& dir, const wstring& stage, const wstring& key,
             continue;
         }
         const auto was = old.find(Lower(rel));
-        if (was != old.end() && was->second.Id == *there) {
+        if ((was != old.end() && was->second.Id == *there) || unrecorded.count(Lower(rel))) {
             replace.push_back(rel);
             placed.push_back({rel, *fresh});
         } else if (isKept(rel)) {
@@ -307,6 +374,12 @@ int Install(const wstring& dir, const wstring& stage, const wstring& key,
         else
             Log(r.Rel + L" は、インストールしたときから変わっているので、そのまま残しました。");
     }
+    for (const auto& [low, rel] : unrecorded)
+        if (!inNew.count(low) && Exists(Join(dir, rel))) remove.push_back(rel);
+    if (!unrecorded.empty() && Exists(Join(dir, kUnrecordedSample)))
+        Log(wstring(kUnrecordedSample) +
+            L" は、以前のバージョンが見本を置いた名前ですが、ゲームのセーブと同じ名前なので、"
+            L"上書きも削除もせずにそのまま残しました。見本は 見本\\robna01.dat にあります。");
 
     const wstring aside = Join(dir, kAside);
     if (Exists(aside)) RemoveTree(aside);
