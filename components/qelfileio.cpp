@@ -151,10 +151,12 @@ TQelFileDump::TSaveResult TQelFileDump::Save(const TDiskFile* expected) {
     std::function<bool()> unchanged;
     TCameOut cameOut;
     // The file of the last look, kept open until it has been replaced, so
-    // that what is written to it through any handle is seen.
+    // that what is written to it through any handle is seen; where an open
+    // file cannot give its name away, it is closed before.
     QFile held;
+    QFile* const hold = TargetMayStayOpenWhileReplaced() ? &held : nullptr;
     if (expected) {
-        unchanged = [this, expected, &held] { return FileAt(m_fileName, &held) == *expected; };
+        unchanged = [this, expected, hold] { return FileAt(m_fileName, hold) == *expected; };
         cameOut = [expected, &held](const std::optional<TFileStamp>& out) {
             return out ? CameOutAsSeen(held, *out, *expected) : expected->Size < 0;
         };

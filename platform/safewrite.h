@@ -92,6 +92,11 @@ struct TWriteAttributes {
 // None means that the target's name holds the new file when this returns;
 // where another file took the name meanwhile the write reports Vetoed when
 // mayReplace was given, else RenameFailed.
+// Whether the file at the target's name may be held open through
+// ReplaceFileContent: some systems refuse to let another file take the name
+// of an open one.
+bool TargetMayStayOpenWhileReplaced();
+
 using TCameOut = std::function<bool(const std::optional<TFileStamp>& old)>;
 TWriteFault ReplaceFileContent(const QString& target, QByteArrayView content,
                                const TWriteAttributes& attributes = {},

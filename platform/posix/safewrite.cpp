@@ -292,6 +292,8 @@ TWriteFault WriteBeside(const QByteArray& dst, QByteArrayView content,
 
 }  // namespace
 
+bool TargetMayStayOpenWhileReplaced() { return true; }
+
 TWriteFault ReplaceFileContent(const QString& target, QByteArrayView content,
                                const TWriteAttributes& attributes,
                                const std::function<bool()>& mayReplace,

@@ -133,6 +133,10 @@ TWriteFault ProbeTarget(const std::wstring& target) {
 
 }  // namespace
 
+// A rename over a file that is open fails (Wine refuses it even with delete
+// sharing).
+bool TargetMayStayOpenWhileReplaced() { return false; }
+
 TWriteFault ReplaceFileContent(const QString& target, QByteArrayView content,
                                const TWriteAttributes& attributes,
                                const std::function<bool()>& mayReplace,
