@@ -19,7 +19,7 @@
 namespace {
 
 constexpr char kTaken = 1;
-// A sender that has not said all, or not gone, by then is dropped.
+// A sender that has not said all by then is dropped.
 constexpr int kPeerTimeoutMs = 5000;
 
 // The user this process runs as, as a string ("S-1-5-21-…"); empty when
@@ -79,7 +79,7 @@ long long Finished(HANDLE file, OVERLAPPED& operation, BOOL started, const QDead
 }  // namespace
 
 struct THandOver::TChannel {
-    enum class TState { Connecting, Reading, Closing };
+    enum class TState { Connecting, Reading };
 
     THandOver* Owner = nullptr;
     HANDLE Pipe = INVALID_HANDLE_VALUE;
@@ -87,15 +87,14 @@ struct THandOver::TChannel {
     OVERLAPPED Operation{};
     TState State = TState::Connecting;
     std::vector<char> Buffer = std::vector<char>(THandOver::kMaxMessage);
-    char Spare = 0;
     QWinEventNotifier* Notifier = nullptr;
     QTimer* Stall = nullptr;
 
     ~TChannel() {
         if (Pipe != INVALID_HANDLE_VALUE) {
             ::CancelIo(Pipe);
-            DWORD moved = 0;
-            ::GetOverlappedResult(Pipe, &Operation, &moved, TRUE);
+            ::DisconnectNamedPipe(Pipe);
+            ::WaitForSingleObject(Event, 1000);
             ::CloseHandle(Pipe);
         }
         if (Event) ::CloseHandle(Event);
@@ -132,22 +131,13 @@ struct THandOver::TChannel {
             Drop();
     }
 
-    // The sender had its answer; the pipe is free again once it has read it
-    // and gone, which ends this read.
-    void AwaitClose() {
-        State = TState::Closing;
-        Start();
-        if (!::ReadFile(Pipe, &Spare, 1, nullptr, &Operation) &&
-            ::GetLastError() != ERROR_IO_PENDING)
-            Drop();
-    }
-
-    void Drop() {
+    // Ends the sender's connection and waits for the next; an operation
+    // still under way ends with the connection.
+    void Drop(bool underWay = false) {
         Stall->stop();
         ::CancelIo(Pipe);
-        DWORD moved = 0;
-        ::GetOverlappedResult(Pipe, &Operation, &moved, TRUE);
         ::DisconnectNamedPipe(Pipe);
+        if (underWay) ::WaitForSingleObject(Event, 1000);
         Connect();
     }
 
@@ -165,14 +155,14 @@ struct THandOver::TChannel {
                 if (!ok || moved % 2 != 0) return Drop();
                 const QString path =
                     QString::fromUtf16(reinterpret_cast<const char16_t*>(Buffer.data()), moved / 2);
-                if (!AcceptableHandedOverPath(path) || !Answer()) return Drop();
-                Stall->start(kPeerTimeoutMs);
-                AwaitClose();
-                emit Owner->Received(path);
+                const bool taken = AcceptableHandedOverPath(path) && Answer();
+                // The answer must reach the sender before the connection
+                // goes; the sender is waiting for it.
+                if (taken) ::FlushFileBuffers(Pipe);
+                Drop();
+                if (taken) emit Owner->Received(path);
                 return;
             }
-            case TState::Closing:
-                return Drop();
         }
     }
 
@@ -227,7 +217,7 @@ bool THandOver::Listen(const QString& name) {
     channel->Stall->setSingleShot(true);
     TChannel* c = channel.get();
     connect(channel->Notifier, &QWinEventNotifier::activated, this, [c] { c->Done(); });
-    connect(channel->Stall, &QTimer::timeout, this, [c] { c->Drop(); });
+    connect(channel->Stall, &QTimer::timeout, this, [c] { c->Drop(true); });
     m_channel = std::move(channel);
     c->Connect();
     return true;
