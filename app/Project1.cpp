@@ -10,6 +10,7 @@
 #include "platform/appstyle.h"
 #include "platform/desktop.h"
 #include "platform/forms.h"
+#include "platform/handover.h"
 #include "platform/instance.h"
 #include "platform/process.h"
 
@@ -46,15 +47,16 @@ bool AnsweredOnTheCommandLine(int argc, char** argv) {
             std::printf("robna_e %s\n", ROBNA_E_VERSION);
             return true;
         }
-        if (std::strcmp(argv[i], "--help") == 0) {
+        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
             UseParentConsole();
             std::printf(
                 "Usage: robna_e [Qt options] [FILE]\n"
                 "Edits the players' figures in a save file of the board game.\n"
                 "The program opens its window with FILE, a save file, open; without\n"
-                "FILE the save file is chosen there.\n"
+                "FILE the save file is chosen there. While the program runs, another\n"
+                "start with FILE opens FILE in the running window instead.\n"
                 "\n"
-                "  --help       show this text and exit\n"
+                "  -h, --help   show this text and exit\n"
                 "  --version    show the version and exit\n"
                 "  -platform P  use Qt's platform plugin P (e.g. " kPlatformExamples ")\n"
                 "\n"
@@ -66,10 +68,20 @@ bool AnsweredOnTheCommandLine(int argc, char** argv) {
     return false;
 }
 
+// The first option that is neither Qt's (Qt has taken those by now) nor
+// ours; empty when there is none.
+QString UnknownOption(const QStringList& args) {
+    for (qsizetype i = 1; i < args.size(); ++i) {
+        const QString& arg = args[i];
+        if (arg == QLatin1String("--")) break;
+        if (arg.startsWith(u'-')) return arg;
+    }
+    return {};
+}
+
 // The save named on the command line, once Qt has taken its own options:
-// the first argument that is not an option, or any after "--". Other
-// options are ignored. Relative to the current folder, and made absolute,
-// as the open dialog gives a name.
+// the first argument that is not an option, or any after "--". Relative to
+// the current folder, and made absolute, as the open dialog gives a name.
 QString SaveToOpen(const QStringList& args) {
     bool options = true;
     for (qsizetype i = 1; i < args.size(); ++i) {
@@ -96,15 +108,30 @@ int main(int argc, char** argv) {
         return 1;
     }
     QApplication qapp(argc, argv);
+    const QString unknown = UnknownOption(QCoreApplication::arguments());
+    if (!unknown.isEmpty()) {
+        UseParentConsole();
+        std::fprintf(stderr, "robna_e: unknown option %s (see robna_e --help)\n",
+                     unknown.toLocal8Bit().constData());
+        return 2;
+    }
+    const QString save = SaveToOpen(QCoreApplication::arguments());
+    const QString guardName = QStringLiteral("AppMutex");
+    const TInstanceGuard::Result guard = TInstanceGuard::Acquire(guardName);
+    // A save for the copy that runs goes there; the refusal stays for a
+    // start without one, and for a hand-over that did not work.
+    if (guard == TInstanceGuard::Result::AlreadyRunning && !save.isEmpty() &&
+        THandOver::Send(guardName, save, THandOver::kSendTimeoutMs))
+        return 0;
     Application().Initialize();
     UseProgramStyle();
     QApplication::setWindowIcon(ProgramIcon());
-
-    if (TInstanceGuard::Acquire(QStringLiteral("AppMutex")) ==
-        TInstanceGuard::Result::AlreadyRunning) {
+    if (guard == TInstanceGuard::Result::AlreadyRunning) {
         Application().ShowMessage(QStringLiteral("すでに起動しています"));
         return 0;
     }
+    THandOver handOver;
+    if (guard == TInstanceGuard::Result::Acquired) handOver.Listen(guardName);
 
     // The help: in the data folder once installed, else beside the program.
     Application().SetDataDir(
@@ -114,8 +141,8 @@ int main(int argc, char** argv) {
         TForm1 form;
         Application().SetMainForm(&form);
         form.show();
-        const QString save = SaveToOpen(QCoreApplication::arguments());
         if (!save.isEmpty()) form.OpenChosen(save);
+        QObject::connect(&handOver, &THandOver::Received, &form, &TForm1::OpenHandedOver);
         QApplication::exec();
         Application().SetMainForm(nullptr);
     } catch (const Exception& e) {

@@ -286,6 +286,28 @@ void TForm1::OpenChosen(const QString& name) {
     });
 }
 
+void TForm1::OpenHandedOver(const QString& name) {
+    if (isMinimized()) setWindowState(windowState() & ~Qt::WindowMinimized);
+    show();
+    raise();
+    activateWindow();
+    // A question or modal window that waits for an answer stays in front.
+    if (QWidget* modal = QApplication::activeModalWidget()) {
+        modal->raise();
+        modal->activateWindow();
+    }
+    QTimer::singleShot(0, this, [this, name] { OpenWhenIdle(name); });
+}
+
+void TForm1::OpenWhenIdle(const QString& name) {
+    if (RunningHandlers() > 0) {
+        QTimer::singleShot(100, this, [this, name] { OpenWhenIdle(name); });
+        return;
+    }
+    OpenDialog1.FileName = name;  // as the dialog would have left it
+    GuardedCall([&] { OpenSave(name); });
+}
+
 void TForm1::ShowPlayer(int index) {
     const std::optional<TFigureValues> values = ReadPlayer(*QelFileDump1, index);
     if (!values) return;

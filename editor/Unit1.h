@@ -55,6 +55,11 @@ public:
     // line, by a drop) as if it had been chosen there, once the event loop
     // runs, so that a message about it has the window to stand on.
     void OpenChosen(const QString& name);
+    // A save handed over by another start of the program: the window comes
+    // to the front, and the save opens as OpenChosen opens it once no
+    // handler runs, so that it never lands in the middle of a write or a
+    // question.
+    void OpenHandedOver(const QString& name);
 
     static const QString kPlacementKey;
 
@@ -79,6 +84,8 @@ protected:
 private:
     // Everything the open button does once the dialog has given a name.
     void OpenSave(const QString& name);
+    // OpenSave once no handler runs.
+    void OpenWhenIdle(const QString& name);
     // Presses a button for its key.
     void PressForKey(QPushButton* button);
     // The desktop's key for closing a window: like the close box, no question.

@@ -4,11 +4,14 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFileSystemModel>
+#include <QHeaderView>
 #include <QIdentityProxyModel>
 #include <QLocale>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QStyleOptionViewItem>
+#include <QTreeView>
 
 #include "platform/desktop.h"
 #include "platform/helpwindow.h"
@@ -17,6 +20,9 @@ namespace {
 TQtUserInterface g_qtUi;
 IUserInterface* g_ui = nullptr;
 QPointer<THelpWindow> g_helpWindow;
+
+// The column of the file model that holds the time of the last change.
+constexpr int kDateColumn = 3;
 
 // The file model writes dates and sizes in the system's locale, which is
 // English under LANG=C; the program's own locale (Japanese) writes them here.
@@ -32,7 +38,7 @@ public:
                     if (!files->isDir(source))
                         return QLocale().formattedDataSize(files->size(source));
                     break;
-                case 3:
+                case kDateColumn:
                     return QLocale().toString(files->lastModified(source), QLocale::ShortFormat);
                 default:
                     break;
@@ -110,6 +116,23 @@ std::unique_ptr<QFileDialog> TQtUserInterface::MakeOpenDialog(QWidget* parent,
     // The filter is listed by its name alone; the pattern in brackets is what Qt matches.
     dialog->setOption(QFileDialog::HideNameFilterDetails, true);
     dialog->setNameFilter(QStringLiteral("%1 (%2)").arg(request.FilterName, request.Pattern));
+    // Qt's dialog takes its column widths from the last one that any Qt
+    // program showed, or sizes the date for a two-digit year: a Japanese
+    // date, with four, would lose its middle. At least the widest date.
+    if (auto* view = dialog->findChild<QTreeView*>(QStringLiteral("treeView"))) {
+        const QString widest = QLocale().toString(
+            QDateTime(QDate(2088, 12, 28), QTime(20, 58)), QLocale::ShortFormat);
+        QStyleOptionViewItem option;
+        option.initFrom(view);
+        option.font = view->font();
+        option.fontMetrics = QFontMetrics(option.font);
+        option.text = widest;
+        option.features = QStyleOptionViewItem::HasDisplay;
+        const int width =
+            view->style()->sizeFromContents(QStyle::CT_ItemViewItem, &option, QSize(), view).width();
+        QHeaderView* header = view->header();
+        header->resizeSection(kDateColumn, qMax(header->sectionSize(kDateColumn), width));
+    }
     if (!request.InitialDir.isEmpty() && QFileInfo(request.InitialDir).isDir())
         dialog->setDirectory(request.InitialDir);
     if (!request.FileName.isEmpty()) dialog->selectFile(request.FileName);

@@ -51,6 +51,16 @@ TApplication& Application() {
     return app;
 }
 
+namespace {
+int g_runningHandlers = 0;
+}  // namespace
+
+int RunningHandlers() { return g_runningHandlers; }
+
+THandlerRunning::THandlerRunning() { ++g_runningHandlers; }
+
+THandlerRunning::~THandlerRunning() { --g_runningHandlers; }
+
 QString TApplication::TitleFromExeName(const QString& exePath) {
     QString name = exePath;
     const qsizetype slash = std::max(name.lastIndexOf(u'/'), name.lastIndexOf(u'\\'));

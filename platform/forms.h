@@ -86,10 +86,25 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 };
 
+// How many event handlers are running, one inside another: more than none
+// while a handler waits for a question, a modal window or the desktop's
+// viewer, whose loops let other events in.
+int RunningHandlers();
+
+// Counts a handler as running while it lives.
+class THandlerRunning {
+public:
+    THandlerRunning();
+    ~THandlerRunning();
+    THandlerRunning(const THandlerRunning&) = delete;
+    THandlerRunning& operator=(const THandlerRunning&) = delete;
+};
+
 // Runs an event handler the way the message loop does: a layer Exception is
 // shown by the default error display and the handler stops there.
 template <typename F>
 void GuardedCall(F&& f) noexcept {
+    const THandlerRunning running;
     try {
         std::forward<F>(f)();
     } catch (const Exception& e) {

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Drives the real program in its own X server as a file manager and a
 # keyboard user meet it: a save named on the command line (beside Qt's own
-# options) opens at start; a second start with a file is refused; the
-# players are picked with Ctrl+Tab, Ctrl+Shift+Tab, Ctrl+PageDown and
+# options) opens at start; a second start without a file is refused; one
+# with a file hands it to the running window, which comes to the front and
+# shows it, and ends at once; the players are picked with Ctrl+Tab, Ctrl+Shift+Tab, Ctrl+PageDown and
 # Ctrl+PageUp, wrapping at the ends, with the figure being left checked and
 # stored; a missing file is reported; and the next run's open dialog starts
 # in the folder of that save.
@@ -20,18 +21,43 @@ unset QT_QPA_PLATFORM WAYLAND_DISPLAY
 program_files_in_work
 sample_save_in_work
 
-# The name relative to the current folder, after Qt's options.
-(cd "$work/save" && exec "$exe" -platform xcb -style Fusion robna01.dat) &
+# The name relative to the current folder, after Qt's options; another
+# copy of the sample, which is to stay as it is.
+mkdir -p "$work/first"
+cp "$save" "$work/first/robna01.dat"
+(cd "$work/first" && exec "$exe" -platform xcb -style Fusion robna01.dat) &
 app_pid=$!
 win="$(wait_window 'ろびなＰＡＬＳ')" || fail "the editor window did not appear"
 sleep 0.5
 ! xdotool search --onlyvisible --name '^robna_e$' >/dev/null 2>&1 ||
     fail "the save on the command line was not opened"
 
-# A second start with a file is refused like any other.
-"$exe" "$save" &
+# Whether window $1 lies above window $2: the root's children are listed
+# from the top down.
+on_top() {
+    local order
+    order="$(xwininfo -root -children | sed -n 's/^ *\(0x[0-9a-f]*\) .*/\1/p')"
+    [ "$(grep -n -x "$(printf '0x%x' "$1")" <<<"$order" | cut -d: -f1)" -lt \
+      "$(grep -n -x "$(printf '0x%x' "$2")" <<<"$order" | cut -d: -f1)" ]
+}
+
+# A second start without a file is refused; its message comes on top.
+"$exe" &
 second=$!
 box="$(wait_window 'robna_e')" || fail "the second start showed no message"
+on_top "$box" "$win" || fail "the refusal is not in front"
+# One with a file hands it over and ends at once; the running window comes
+# to the front and shows that save, into which the figures below go.
+rc=0
+(cd "$work" && timeout 20 "$exe" save/robna01.dat) || rc=$?
+[ "$rc" -eq 0 ] || fail "the start that handed its file over ended with $rc"
+for _ in $(seq "$(e2e_tries)"); do
+    on_top "$win" "$box" && break
+    sleep 0.1
+done
+on_top "$win" "$box" || fail "the running window did not come to the front"
+[ "$(xdotool search --onlyvisible --name '^ろびなＰＡＬＳ$' | wc -l)" -eq 1 ] ||
+    fail "the start that handed its file over opened a window"
 keys "$box" Return
 wait "$second" || fail "the refused start did not end with 0"
 
@@ -72,6 +98,8 @@ put_le "$expected" $((228 + 12)) 0 4
 put_le "$expected" $((328 + 12)) 333 4
 put_le "$expected" $((428 + 12)) 4444 4
 cmp "$expected" "$save" || fail "the save does not hold the figures typed for each player"
+cmp "$work/original.dat" "$work/first/robna01.dat" ||
+    fail "the save opened before the hand-over was written"
 cmp "$work/original.dat" "$work/save/robna01.BAK" || fail "the backup is not the original save"
 grep -qxF "\"LastFolder\"=\"$work/save\"" "$ROBNA_E_REGISTRY" ||
     fail "the folder of the save was not kept: $(cat "$ROBNA_E_REGISTRY")"

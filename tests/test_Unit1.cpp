@@ -1229,6 +1229,48 @@ TEST_F(EditorTest, ADroppedFileOpensAsIfChosenInTheDialog) {
     EXPECT_FALSE(f.Edit1->acceptDrops());
 }
 
+// A save handed over by another start while a handler waits for an answer
+// (here the write's question) opens only once that handler is over, so the
+// write goes to the save it was pressed for. A minimised window comes back.
+TEST_F(EditorTest, AHandedOverSaveOpensOnceTheHandlerAtWorkIsOver) {
+    TForm1& f = *m_form;
+    const QString other = m_dir.filePath("robna02.dat");
+    const QByteArray theirs = MakeSave({kP2, kP3, kP1, kP0});
+    WriteAll(other, theirs);
+    Open(m_save);
+    Type(f.Edit1, "777");
+    const FileTimes before = GetFileTimes(m_save);
+    SetFileTimes(m_save, {before.ModifiedSec + 60, 0, before.ModifiedSec + 60, 0});
+    TestUi().Clear();
+    QString shownMeanwhile;
+    TestUi().WhileShown = [&](size_t) {
+        f.OpenHandedOver(other);
+        QTest::qWait(300);  // the question's own loop runs meanwhile
+        shownMeanwhile = StatusText();
+    };
+    TestUi().Answers.push_back(IDYES);
+    f.Button3->click();
+    TestUi().WhileShown = nullptr;
+    EXPECT_EQ(shownMeanwhile, Native(m_save));
+    QByteArray ours = m_original;
+    Put(ours, 128 + 12, 777, 4);
+    EXPECT_EQ(ReadAll(m_save), ours);
+    EXPECT_EQ(ReadAll(other), theirs);
+    QTRY_COMPARE(StatusText(), Native(other));
+    EXPECT_EQ(Edits()[0], QStringLiteral("999999"));
+    EXPECT_EQ(TestUi().Texts(), QStringList({kChanged, kWritten}));
+
+    // The open's own checks and messages.
+    f.showMinimized();
+    const QString missing = m_dir.filePath("robna09.dat");
+    TestUi().Clear();
+    f.OpenHandedOver(missing);
+    EXPECT_FALSE(f.isMinimized());
+    QTRY_COMPARE(TestUi().Texts(),
+                 QStringList({QStringLiteral("ﾌｧｲﾙ %1 は開けません").arg(missing)}));
+    EXPECT_EQ(StatusText(), Native(other));
+}
+
 TEST_F(EditorTest, TheNotesFollowAPaletteChangedWhileTheWindowIsOpen) {
     Open(m_save);
     const QPalette before = QApplication::palette();

@@ -13,6 +13,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QAbstractItemDelegate>
+#include <QHeaderView>
 #include <QTreeView>
 
 #include "platform/desktop.h"
@@ -214,9 +216,17 @@ void CheckOpenDialogIsJapanese() {
                                  QFileDevice::FileModificationTime));
     file.close();
 
-    const auto dialog = TQtUserInterface::MakeOpenDialog(
-        nullptr, TOpenFileRequest{QStringLiteral("セーブデータ（robna*.dat）"),
-                                  QStringLiteral("robna*.dat"), QString(), QString()});
+    const TOpenFileRequest request{QStringLiteral("セーブデータ（robna*.dat）"),
+                                   QStringLiteral("robna*.dat"), QString(), QString()};
+    {
+        // Qt's dialogs, any program's, leave their column widths to the
+        // next one: here a date column that someone made narrow.
+        const auto before = TQtUserInterface::MakeOpenDialog(nullptr, request);
+        auto* view = before->findChild<QTreeView*>(QStringLiteral("treeView"));
+        ASSERT_NE(view, nullptr);
+        view->header()->resizeSection(3, 40);
+    }
+    const auto dialog = TQtUserInterface::MakeOpenDialog(nullptr, request);
     dialog->setDirectory(dir.path());
     dialog->setViewMode(QFileDialog::Detail);
     dialog->show();
@@ -250,6 +260,16 @@ void CheckOpenDialogIsJapanese() {
     ASSERT_EQ(saveRow.value(0), QStringLiteral("robna01.dat"));
     EXPECT_EQ(folderRow.value(2), QStringLiteral("フォルダ"));
     EXPECT_EQ(saveRow.value(3), QStringLiteral("2024/03/05 14:07"));
+    // The whole date fits its column, as the view's delegate measures it.
+    for (int r = 0; r < 2; ++r) {
+        const QModelIndex date = model->index(r, 3, view->rootIndex());
+        QStyleOptionViewItem option;
+        option.initFrom(view);
+        option.font = view->font();
+        option.fontMetrics = view->fontMetrics();
+        EXPECT_GE(view->header()->sectionSize(3), view->itemDelegate()->sizeHint(option, date).width())
+            << date.data().toString().toStdString();
+    }
     // Nothing in English: the kind of file and its size neither.
     static const QRegularExpression english(QStringLiteral("[A-Za-z]{2,}"));
     EXPECT_FALSE(saveRow.value(2).contains(english)) << saveRow.value(2).toStdString();
@@ -294,6 +314,9 @@ TEST_P(OpenDialogLocale, SpeaksOnlyJapanese) {
     for (const char* name : {"LC_ALL", "LC_TIME", "LC_MESSAGES", "LANGUAGE"}) env.remove(name);
     env.insert(QStringLiteral("LANG"), QString::fromLatin1(GetParam()));
     env.insert(QString::fromLatin1(kChildLocale), QStringLiteral("1"));
+    // Where Qt's dialogs keep their state.
+    QTemporaryDir config;
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), config.path());
     const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
     EXPECT_TRUE(ChildPassed(RunThisProgramAgain(
         QString::fromUtf8(test->test_suite_name()) + u'.' + QString::fromUtf8(test->name()), env)));

@@ -54,8 +54,10 @@ bool DesktopAvailable() {
 }
 
 const char* PlacementStoreHint() {
-    return "Window positions are kept in ~/.config/robna_e/registry.reg, or in the\n"
-           "file that ROBNA_E_REGISTRY names.\n";
+    return "Window positions and the folder of the last save are kept in\n"
+           "$XDG_CONFIG_HOME/robna_e/registry.reg (~/.config/robna_e/registry.reg\n"
+           "when XDG_CONFIG_HOME is not set), or in the file that ROBNA_E_REGISTRY\n"
+           "names.\n";
 }
 
 

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <utility>
 
 struct stat;
 
@@ -13,6 +14,14 @@ public:
     explicit TFd(int fd = -1) : m_fd(fd) {}
     TFd(const TFd&) = delete;
     TFd& operator=(const TFd&) = delete;
+    TFd(TFd&& other) noexcept : m_fd(std::exchange(other.m_fd, -1)) {}
+    TFd& operator=(TFd&& other) noexcept {
+        if (this != &other) {
+            Close();
+            m_fd = std::exchange(other.m_fd, -1);
+        }
+        return *this;
+    }
     ~TFd() { Close(); }
     int Get() const { return m_fd; }
     // The result of close(2), which can be the first word of a failed

@@ -27,9 +27,9 @@ bool UseSystemFileDialog() { return true; }
 bool DesktopAvailable() { return true; }
 
 const char* PlacementStoreHint() {
-    return "Window positions are kept in the registry under\n"
-           "HKEY_CURRENT_USER\\SOFTWARE\\QEL\\ROBNA_E, or in the file that\n"
-           "ROBNA_E_REGISTRY names.\n";
+    return "Window positions and the folder of the last save are kept in the\n"
+           "registry under HKEY_CURRENT_USER\\SOFTWARE\\QEL\\ROBNA_E, or in the\n"
+           "file that ROBNA_E_REGISTRY names.\n";
 }
 
 

@@ -22,6 +22,7 @@
 #include "editor/Unit1.h"
 #include "placement/placement.h"
 #include "platform/desktop.h"
+#include "platform/handover.h"
 #include "platform/instance.h"
 #include "platform/registry.h"
 #include "platform/safewrite.h"
@@ -69,6 +70,23 @@ TEST(Win32Instance, AnotherProcessHoldingTheMutexRefusesTheStartUntilItEnds) {
     EXPECT_EQ(TInstanceGuard::Acquire(name), TInstanceGuard::Result::Acquired);
     // This process holds it now, for good.
     EXPECT_EQ(TInstanceGuard::Acquire(name), TInstanceGuard::Result::AlreadyRunning);
+}
+
+// Only our user may open the pipe of the hand-over, and a pipe of its name
+// that was there first keeps the program from listening on it: a sender
+// never talks to someone else's.
+TEST(Win32HandOver, OnlyTheUserMayOpenTheChannelAndNobodyMayTakeItsName) {
+    const QString name = QStringLiteral("robna_e-test-%1").arg(CurrentProcessId());
+    {
+        THandOver door;
+        ASSERT_TRUE(door.Listen(name));
+        EXPECT_EQ(PipeAccess(HandOverPipe(name)),
+                  QStringList{QStringLiteral("allow ") + UserSidString()});
+    }
+    TOtherPipe squatter(HandOverPipe(name));
+    ASSERT_TRUE(squatter.Made());
+    THandOver door;
+    EXPECT_FALSE(door.Listen(name));
 }
 
 // ---------------------------------------------------------------------------

@@ -3,6 +3,9 @@
 #include <windows.h>
 #include <sddl.h>
 
+#include <aclapi.h>
+#include <sddl.h>
+
 #include <QDir>
 #include <vector>
 
@@ -20,6 +23,67 @@ QString Long(const QString& path) {
 }  // namespace
 
 unsigned long CurrentProcessId() { return ::GetCurrentProcessId(); }
+
+QString UserSidString() {
+    HANDLE token = nullptr;
+    if (!::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY, &token)) return {};
+    DWORD size = 0;
+    ::GetTokenInformation(token, TokenUser, nullptr, 0, &size);
+    std::vector<BYTE> buffer(size);
+    QString sid;
+    wchar_t* text = nullptr;
+    if (size && ::GetTokenInformation(token, TokenUser, buffer.data(), size, &size) &&
+        ::ConvertSidToStringSidW(reinterpret_cast<TOKEN_USER*>(buffer.data())->User.Sid, &text)) {
+        sid = QString::fromWCharArray(text);
+        ::LocalFree(text);
+    }
+    ::CloseHandle(token);
+    return sid;
+}
+
+QString HandOverPipe(const QString& name) {
+    DWORD session = 0;
+    ::ProcessIdToSessionId(::GetCurrentProcessId(), &session);
+    return QStringLiteral("\\\\.\\pipe\\robna_e-%1-%2-%3").arg(name, UserSidString()).arg(session);
+}
+
+QStringList PipeAccess(const QString& pipe) {
+    const HANDLE h = ::CreateFileW(W(pipe), READ_CONTROL, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return {};
+    PACL dacl = nullptr;
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    QStringList entries;
+    if (::GetSecurityInfo(h, SE_KERNEL_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr, &dacl,
+                          nullptr, &descriptor) == ERROR_SUCCESS &&
+        dacl) {
+        for (DWORD i = 0; i < dacl->AceCount; ++i) {
+            void* ace = nullptr;
+            if (!::GetAce(dacl, i, &ace)) continue;
+            const auto* header = static_cast<ACE_HEADER*>(ace);
+            wchar_t* text = nullptr;
+            if (header->AceType == ACCESS_ALLOWED_ACE_TYPE &&
+                ::ConvertSidToStringSidW(&static_cast<ACCESS_ALLOWED_ACE*>(ace)->SidStart, &text)) {
+                entries << QStringLiteral("allow ") + QString::fromWCharArray(text);
+                ::LocalFree(text);
+            } else {
+                entries << QStringLiteral("other");
+            }
+        }
+    }
+    if (descriptor) ::LocalFree(descriptor);
+    ::CloseHandle(h);
+    return entries;
+}
+
+TOtherPipe::TOtherPipe(const QString& pipe) {
+    const HANDLE h = ::CreateNamedPipeW(W(pipe), PIPE_ACCESS_DUPLEX, PIPE_TYPE_BYTE, 1, 512, 512, 0,
+                                        nullptr);
+    if (h != INVALID_HANDLE_VALUE) m_handle = h;
+}
+
+TOtherPipe::~TOtherPipe() {
+    if (m_handle) ::CloseHandle(m_handle);
+}
 
 void DeleteKeyTree(THive hive, const QString& key) { ::RegDeleteTreeW(Root(hive), W(key)); }
 

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <cstdint>
 
 // The system calls the Win32 tests make themselves, apart from the program's
@@ -10,6 +11,28 @@
 enum class THive { User, Machine };
 
 unsigned long CurrentProcessId();
+
+// The pipe through which a second start hands its file over, under the
+// guard's name: one for each user and session.
+QString HandOverPipe(const QString& name);
+// Who may open that pipe: the access list's entries as "allow SID" or
+// "other", empty when the pipe cannot be asked.
+QStringList PipeAccess(const QString& pipe);
+// Makes a pipe of that name, as someone else could first, for the
+// object's life.
+class TOtherPipe {
+public:
+    explicit TOtherPipe(const QString& pipe);
+    ~TOtherPipe();
+    TOtherPipe(const TOtherPipe&) = delete;
+    TOtherPipe& operator=(const TOtherPipe&) = delete;
+    bool Made() const { return m_handle != nullptr; }
+
+private:
+    void* m_handle = nullptr;
+};
+// This process's user, as a string SID.
+QString UserSidString();
 
 // The registry, directly.
 void DeleteKeyTree(THive hive, const QString& key);
