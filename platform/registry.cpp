@@ -285,6 +285,24 @@ public:
         }
         return m_size;
     }
+    // The last line that starts with "[" before `before`, the file's first
+    // line aside; 0 when there is none.
+    qsizetype FindHeaderBefore(qsizetype before) const {
+        for (qsizetype i = before - 1; i > 0; --i)
+            if (At(i) == u'[' && At(i - 1) == u'\n') return i;
+        return 0;
+    }
+    // The units from..to as they lie in the file, and whether they lie at
+    // `at` (within the file).
+    QByteArray Raw(qsizetype from, qsizetype to) const {
+        const qsizetype unit = m_wide ? 2 : 1;
+        return QByteArray(m_bytes + from * unit, (to - from) * unit);
+    }
+    bool Holds(qsizetype at, const QByteArray& raw) const {
+        const qsizetype unit = m_wide ? 2 : 1;
+        return (m_size - at) * unit >= raw.size() &&
+               std::memcmp(m_bytes + at * unit, raw.constData(), size_t(raw.size())) == 0;
+    }
     // Where the line that ends right before `at` starts.
     qsizetype LineStartBefore(qsizetype at) const {
         qsizetype i = at - 1;
@@ -435,6 +453,7 @@ public:
         m_asciiParts.clear();
         for (const QString& p : parts) m_asciiParts.push_back(IsAscii(p));
         m_entries.clear();
+        m_knownParts = -1;
         m_depth = 0;
         m_valueAt = -1;
         m_sectionAt = -1;
@@ -556,24 +575,30 @@ private:
     }
 
     // The lines after the export's header. Only the key's own section is
-    // read line by line; the others are passed over from header to header,
-    // looking only at the line before each header, which tells whether new
-    // sections may go there.
+    // read line by line; elsewhere the scan goes from header to header, and
+    // most headers are judged from their first parts alone.
     void Scan() {
         const qsizetype size = m_text.Size();
         In in = In::Nothing;
         bool continuing = false;
-        TLine prev = Line(0);
         QString text;
-        for (qsizetype start = prev.next; start < size;) {
+        for (qsizetype start = Line(0).next; start < size;) {
             if (in != In::Key && m_text.At(start) != u'[') {
                 start = m_text.FindHeader(start);
-                prev = Line(m_text.LineStartBefore(start));
                 if (start >= size) break;
+            }
+            if (m_text.At(start) == u'[') {
+                const qsizetype most = MostParts(start, size);
+                if (most >= 0 && most <= m_depth && most < m_parts.size()) {
+                    // Another program's key, which tells nothing new.
+                    in = In::Other;
+                    start = m_text.FindHeader(start + 1);
+                    continue;
+                }
             }
             const TLine line = Line(start);
             if (m_text.At(start) == u'[') {
-                in = SectionHeader(line, prev);
+                in = SectionHeader(line);
                 continuing = false;
             } else if (in == In::Key && continuing) {
                 m_entries.back().end = line.content;
@@ -588,27 +613,30 @@ private:
                     if (!continuing) m_valueAt = line.next;
                 }
             }
-            prev = line;
             start = line.next;
         }
-        if (!prev.continued) {
-            m_sectionAt = size;
-            m_sectionBlank = !prev.blank;
+        PlaceForNewKeys();
+    }
+
+    // New keys go at the end of the file, or else right before the last
+    // header that the line before it does not run on into; none where every
+    // such place follows an unfinished line.
+    void PlaceForNewKeys() {
+        qsizetype at = m_text.Size();
+        for (;;) {
+            const TLine before = Line(m_text.LineStartBefore(at));
+            if (!before.continued) {
+                m_sectionAt = at;
+                m_sectionBlank = !before.blank;
+                return;
+            }
+            at = m_text.FindHeaderBefore(before.start + 1);
+            if (at <= 0) return;
         }
     }
 
-    // A line that starts with "[", after `prev`: what the lines under it
-    // belong to.
-    In SectionHeader(const TLine& line, const TLine& prev) {
-        // New sections may go right before a header, when the line before
-        // it does not run on into it.
-        if (!prev.continued) {
-            m_sectionAt = line.start;
-            m_sectionBlank = !prev.blank;
-        }
-        // Most headers name keys of other programs, and tell nothing new.
-        const qsizetype most = MostParts(line.start, line.content);
-        if (most >= 0 && most <= m_depth && most < m_parts.size()) return In::Other;
+    // A line that starts with "[": what the lines under it belong to.
+    In SectionHeader(const TLine& line) {
         // A damaged header still ends the section before it, so what
         // follows is never taken for values of the wrong key.
         In in = In::Nothing;
@@ -624,31 +652,46 @@ private:
     // The most of the key's parts that the header from..to can name, read
     // from its units without decoding them: never fewer than Header finds.
     // -1 when that takes more than comparing ASCII, as a character beyond
-    // it may fold to an ASCII one.
-    qsizetype MostParts(qsizetype from, qsizetype to) const {
+    // it may fold to an ASCII one. Headers mostly start alike, so the start
+    // of the last one that had to be read this way is remembered: one that
+    // starts with the same units names the same parts.
+    qsizetype MostParts(qsizetype from, qsizetype to) {
         qsizetype i = from + 1;
-        // Whether `name` comes next, followed by what ends a part; 0 when
-        // not, -1 when only decoding can tell.
-        const auto next = [&](const QString& name) -> int {
-            for (const QChar c : name) {
-                if (i >= to) return 0;
-                const char16_t u = m_text.At(i++);
-                if (u >= 0x80 || c.unicode() >= 0x80) return -1;
-                if (Folded(u) != Folded(c.unicode())) return 0;
-            }
-            if (i >= to) return 0;
-            const char16_t end = m_text.At(i);
-            if (end >= 0x80) return -1;
-            return end == u'\\' || end == u']' ? 1 : 0;
-        };
-        int matched = next(m_root);
-        if (matched <= 0) return matched;
-        for (qsizetype j = 0; j < m_parts.size(); ++j) {
+        qsizetype j = 0;
+        const bool known = m_knownParts >= 0 && m_text.Holds(from, m_known);
+        if (known) {
+            i = from + m_knownUnits;
+            j = m_knownParts;
+        } else {
+            const int root = NextName(i, to, m_root);
+            if (root <= 0) return root;
+        }
+        for (; j < m_parts.size(); ++j) {
+            if (!known) Remember(from, i, j);
             if (m_text.At(i++) != u'\\') return j;
-            matched = next(m_parts[j]);
+            const int matched = NextName(i, to, m_parts[j]);
             if (matched <= 0) return matched < 0 ? -1 : j;
         }
         return m_parts.size();
+    }
+    // Whether `name` comes at i (which moves past it), followed by what
+    // ends a part; 0 when not, -1 when only decoding can tell.
+    int NextName(qsizetype& i, qsizetype to, const QString& name) const {
+        for (const QChar c : name) {
+            if (i >= to) return 0;
+            const char16_t u = m_text.At(i++);
+            if (u >= 0x80 || c.unicode() >= 0x80) return -1;
+            if (Folded(u) != Folded(c.unicode())) return 0;
+        }
+        if (i >= to) return 0;
+        const char16_t end = m_text.At(i);
+        if (end >= 0x80) return -1;
+        return end == u'\\' || end == u']' ? 1 : 0;
+    }
+    void Remember(qsizetype from, qsizetype to, qsizetype parts) {
+        m_known = m_text.Raw(from, to);
+        m_knownUnits = to - from;
+        m_knownParts = parts;
     }
     static char16_t Folded(char16_t u) { return u >= u'A' && u <= u'Z' ? u + 32 : u; }
 
@@ -754,11 +797,14 @@ private:
     std::vector<bool> m_spelled;
     std::vector<bool> m_asciiParts;
     std::vector<qsizetype> m_cuts;  // scratch for reading headers
-    qsizetype m_depth = 0;          // how many of the key's parts have a section at or below them
-    std::vector<Entry> m_entries;   // the key's values, in file order
-    qsizetype m_valueAt = -1;       // where new values go: after the last complete one
-    qsizetype m_sectionAt = -1;     // where new keys go
-    bool m_sectionBlank = false;    // whether a blank line must come before them
+    QByteArray m_known;             // a header's start that names the root and
+    qsizetype m_knownUnits = 0;     // the first m_knownParts of the key's parts
+    qsizetype m_knownParts = -1;
+    qsizetype m_depth = 0;         // how many of the key's parts have a section at or below them
+    std::vector<Entry> m_entries;  // the key's values, in file order
+    qsizetype m_valueAt = -1;      // where new values go: after the last complete one
+    qsizetype m_sectionAt = -1;    // where new keys go
+    bool m_sectionBlank = false;   // whether a blank line must come before them
 };
 
 // Key paths are relative to the root; outer backslashes are dropped.
