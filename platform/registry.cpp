@@ -398,8 +398,8 @@ std::vector<Splice> ApplySplices(QByteArray& file, const std::vector<Splice>& sp
     };
     for (const Piece& p : pieces)
         if (p.shift < 0) move(p);
-    for (auto p = pieces.rbegin(); p != pieces.rend(); ++p)
-        if (p->shift > 0) move(*p);
+    for (size_t k = pieces.size(); k-- > 0;)
+        if (pieces[k].shift > 0) move(pieces[k]);
     for (size_t i = 0; i < splices.size(); ++i)
         std::memcpy(data + undo[i].at, splices[i].bytes.constData(),
                     size_t(splices[i].bytes.size()));
@@ -513,6 +513,7 @@ public:
                          });
         const qsizetype unit = m_text.Wide() ? 2 : 1;
         std::vector<Splice> out;
+        out.reserve(splices.size());
         for (const TextSplice& s : splices)
             out.push_back({s.at * unit, s.end * unit, m_text.Encode(s.text)});
         if (!SplicesFit(out, m_bytes.size())) return std::nullopt;
