@@ -1,24 +1,27 @@
 // Restore and save of a window placement against the program's own small
-// store and against a 1 MiB store shared with other programs (thousands of
-// keys, the program's two among them), in both export formats, beside a
-// plain read and a plain write-flush-rename of the same file. The peak
-// memory of a restore is the most heap it holds at once beyond what was in
-// use before it, against the size of the store; this program counts the
-// heap by standing in for malloc and its kin, passing each call on to the C
-// library's own.
+// store and against stores of 1 MiB and 50 MiB shared with other programs
+// (thousands of keys, the program's two among them), in both export
+// formats, each paired in the same run with its floor: a plain read of the
+// file, and a plain write-flush-rename of it with the folder flushed. The
+// peak memory of a restore or a save is the most heap it holds at once
+// beyond what was in use before it, against the size of the store; this
+// program counts the heap by standing in for malloc and its kin, passing
+// each call on to the C library's own.
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
 #include <malloc.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <QByteArray>
 #include <QFile>
 #include <QString>
 #include <QTemporaryDir>
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <atomic>
 #include <vector>
 
 #include "placement/placement.h"
@@ -72,8 +75,9 @@ QByteArray StoreText(qsizetype size) {
                 QByteArray::number(k) + "\\Settings]\r\n";
         text += "\"Count\"=dword:" + QByteArray::number(k, 16).rightJustified(8, '0') + "\r\n";
         text += "\"Path\"=\"C:\\\\Program Files\\\\Product" + QByteArray::number(k) + "\"\r\n";
-        text += "\"Data\"=hex:01,02,03,04,05,06,07,08,09,0a,0b,0c,0d,0e,0f,10,11,12,13,14,\\\r\n"
-                "  15,16,17,18,19,1a,1b,1c\r\n\r\n";
+        text +=
+            "\"Data\"=hex:01,02,03,04,05,06,07,08,09,0a,0b,0c,0d,0e,0f,10,11,12,13,14,\\\r\n"
+            "  15,16,17,18,19,1a,1b,1c\r\n\r\n";
     }
     return text;
 }
@@ -104,60 +108,110 @@ QString UseStore(qsizetype size, bool utf16) {
 
 constexpr qsizetype kMiB = 1024 * 1024;
 
+using TClock = std::chrono::steady_clock;
+
+double Median(std::vector<double> v) {
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    const size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+template <typename F>
+double Seconds(F&& f) {
+    const auto t0 = TClock::now();
+    f();
+    return std::chrono::duration<double>(TClock::now() - t0).count();
+}
+
+// The program's path and its floor, run in turn in every iteration so that
+// both meet the same load; the row's time is the program's, and the
+// counters give the medians of both and their ratio.
+template <typename Path, typename Floor>
+void Paired(benchmark::State& state, Path&& path, Floor&& floor) {
+    std::vector<double> own;
+    std::vector<double> base;
+    for (auto _ : state) {
+        base.push_back(Seconds(floor));
+        own.push_back(Seconds(path));
+        state.SetIterationTime(own.back());
+    }
+    state.counters["path_ms"] = Median(own) * 1e3;
+    state.counters["floor_ms"] = Median(base) * 1e3;
+    state.counters["ratio"] = Median(own) / Median(base);
+}
+
+// The floor under a restore: one plain read of the whole file into a
+// buffer of its size.
+void PlainRead(const QByteArray& path) {
+    const int fd = ::open(path.constData(), O_RDONLY);
+    struct stat st {};
+    if (fd < 0 || ::fstat(fd, &st) != 0) std::abort();
+    QByteArray buffer(qsizetype(st.st_size), Qt::Uninitialized);
+    if (::read(fd, buffer.data(), size_t(buffer.size())) != buffer.size()) std::abort();
+    ::close(fd);
+    benchmark::DoNotOptimize(buffer.data());
+}
+
+// The floor under a save: the file written out beside its target, flushed,
+// renamed over it and the folder flushed.
+void PlainRewrite(const QByteArray& bytes, const QByteArray& path, const QByteArray& folder) {
+    const QByteArray tmp = path + ".tmp";
+    const int fd = ::open(tmp.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (fd < 0 || ::write(fd, bytes.constData(), size_t(bytes.size())) != bytes.size())
+        std::abort();
+    ::fsync(fd);
+    ::close(fd);
+    if (::rename(tmp.constData(), path.constData()) != 0) std::abort();
+    const int dir = ::open(folder.constData(), O_RDONLY | O_DIRECTORY);
+    ::fsync(dir);
+    ::close(dir);
+}
+
+// Arguments: the store's size (0: the program's own keys only) and whether
+// it is in UTF-16.
+void StoreArgs(benchmark::internal::Benchmark* b) {
+    b->Args({0, 0})->Args({0, 1})->Args({kMiB, 0})->Args({kMiB, 1})->Args({50 * kMiB, 0});
+    b->UseManualTime()->Unit(benchmark::kMicrosecond);
+}
+
 void BM_Restore(benchmark::State& state) {
     const QString path = UseStore(state.range(0), state.range(1));
-    for (auto _ : state) {
-        TWindow w;
-        RestoreWindowPlacement(w, kUnit1);
-        if (w.m_position != poDesigned) std::abort();
-    }
+    const QByteArray encoded = QFile::encodeName(path);
+    Paired(
+        state,
+        [] {
+            TWindow w;
+            RestoreWindowPlacement(w, kUnit1);
+            if (w.m_position != poDesigned) std::abort();
+        },
+        [&] { PlainRead(encoded); });
     state.SetBytesProcessed(state.iterations() * QFile(path).size());
 }
-BENCHMARK(BM_Restore)->ArgsProduct({{0, kMiB}, {0, 1}})->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Restore)->Apply(StoreArgs);
 
-// Every save changes a value, so every one rewrites the store.
+// Every save changes one value, so every one rewrites the store.
 void BM_Save(benchmark::State& state) {
     const QString path = UseStore(state.range(0), state.range(1));
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) std::abort();
+    const QByteArray bytes = f.readAll();
+    const QByteArray floorPath = QFile::encodeName(path) + ".floor";
+    const QByteArray folder = QFile::encodeName(Dir().path());
     TWindow w;
-    for (auto _ : state) {
-        ++w.m_v[0];
-        SaveWindowPlacement(w, kUnit1);
-    }
+    Paired(
+        state,
+        [&] {
+            ++w.m_v[0];
+            SaveWindowPlacement(w, kUnit1);
+        },
+        [&] { PlainRewrite(bytes, floorPath, folder); });
     TWindow check;
     RestoreWindowPlacement(check, kUnit1);
     if (check.m_v[0] != w.m_v[0]) std::abort();
-    state.SetBytesProcessed(state.iterations() * QFile(path).size());
+    state.SetBytesProcessed(state.iterations() * bytes.size());
 }
-BENCHMARK(BM_Save)->ArgsProduct({{0, kMiB}, {0, 1}})->Unit(benchmark::kMicrosecond);
-
-// The floor under a restore and a save: reading the file, and writing it
-// out, flushing it and renaming it over itself.
-void BM_PlainReadFile(benchmark::State& state) {
-    const QByteArray path = QFile::encodeName(UseStore(state.range(0), false));
-    std::vector<char> buffer(size_t(QFile(QFile::decodeName(path)).size()) + 1);
-    for (auto _ : state) {
-        const int fd = ::open(path.constData(), O_RDONLY);
-        benchmark::DoNotOptimize(::read(fd, buffer.data(), buffer.size()));
-        ::close(fd);
-    }
-}
-BENCHMARK(BM_PlainReadFile)->Arg(0)->Arg(kMiB)->Unit(benchmark::kMicrosecond);
-
-void BM_PlainRewriteFile(benchmark::State& state) {
-    const QByteArray path = QFile::encodeName(UseStore(state.range(0), false));
-    QFile f(QFile::decodeName(path));
-    if (!f.open(QIODevice::ReadOnly)) std::abort();
-    const QByteArray bytes = f.readAll();
-    const QByteArray tmp = path + ".tmp";
-    for (auto _ : state) {
-        const int fd = ::open(tmp.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (::write(fd, bytes.constData(), size_t(bytes.size())) != bytes.size()) std::abort();
-        ::fsync(fd);
-        ::close(fd);
-        ::rename(tmp.constData(), path.constData());
-    }
-}
-BENCHMARK(BM_PlainRewriteFile)->Arg(0)->Arg(kMiB)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Save)->Apply(StoreArgs);
 
 std::atomic<bool> g_counting{false};
 std::atomic<long long> g_inUse{0};
@@ -171,29 +225,57 @@ void CountHeap(long long delta) {
     }
 }
 
-void BM_RestorePeakMemory(benchmark::State& state) {
+// The most heap held at once beyond what was in use before, over a restore
+// or a save (one value changed), against the store's size.
+template <typename F>
+void PeakMemory(benchmark::State& state, F&& step) {
     const QString path = UseStore(state.range(0), state.range(1));
     const double storeKiB = double(QFile(path).size()) / 1024;
-    TWindow first;
-    RestoreWindowPlacement(first, kUnit1);  // one-time set-up is not the restore's
+    step();  // one-time set-up is not the store's
     long long worst = 0;
     for (auto _ : state) {
         g_inUse = 0;
         g_peak = 0;
         g_counting = true;
-        TWindow w;
-        RestoreWindowPlacement(w, kUnit1);
+        step();
         g_counting = false;
         worst = std::max(worst, g_peak.load());
-        if (w.m_position != poDesigned) std::abort();
     }
     state.counters["store_KiB"] = storeKiB;
     state.counters["peak_KiB"] = double(worst) / 1024;
     state.counters["peak_per_store"] = double(worst) / 1024 / storeKiB;
 }
+
+void BM_RestorePeakMemory(benchmark::State& state) {
+    PeakMemory(state, [] {
+        TWindow w;
+        RestoreWindowPlacement(w, kUnit1);
+        if (w.m_position != poDesigned) std::abort();
+    });
+}
 BENCHMARK(BM_RestorePeakMemory)
-    ->ArgsProduct({{0, kMiB}, {0, 1}})
-    ->Iterations(20)
+    ->Args({0, 0})
+    ->Args({0, 1})
+    ->Args({kMiB, 0})
+    ->Args({kMiB, 1})
+    ->Args({50 * kMiB, 0})
+    ->Iterations(10)
+    ->Unit(benchmark::kMillisecond);
+
+void BM_SavePeakMemory(benchmark::State& state) {
+    TWindow w;
+    PeakMemory(state, [&] {
+        ++w.m_v[0];
+        SaveWindowPlacement(w, kUnit1);
+    });
+}
+BENCHMARK(BM_SavePeakMemory)
+    ->Args({0, 0})
+    ->Args({0, 1})
+    ->Args({kMiB, 0})
+    ->Args({kMiB, 1})
+    ->Args({50 * kMiB, 0})
+    ->Iterations(5)
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -296,6 +296,26 @@ std::vector<StoreCase> StoreCases() {
 "Left"=dword:00000003
 
 )")},
+        // The key's parents are spelled by other programs' keys, each
+        // matching more of its path than the one before, the first spelling
+        // of each part winning; the last matches only as the system folds
+        // case ("\xC5\xBF" is a long s).
+        {.name = "ParentsSpelledByOtherKeysFurtherOn",
+         .setup = Setup::File,
+         .before = "REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\software\\Vendor]\n\"Top\"=dword:00000063\n\n"
+                   "[HKEY_LOCAL_MACHINE\\Software\\qel\\Other]\n\"Top\"=dword:00000062\n\n"
+                   "[HKEY_LOCAL_MACHINE\\\xC5\xBFoftware\\qel\\Robna_E\\Unit1\\Deeper]\n"
+                   "\"Top\"=dword:00000061\n",
+         .steps = {{Op::Open, kUnit1, 0, true},
+                   {Op::Read, "Top", 0, false},
+                   {Op::Create, kAboutman, 0, true},
+                   {Op::Write, "Top", 5}},
+         .after = "REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\software\\Vendor]\n\"Top\"=dword:00000063\n\n"
+                  "[HKEY_LOCAL_MACHINE\\Software\\qel\\Other]\n\"Top\"=dword:00000062\n\n"
+                  "[HKEY_LOCAL_MACHINE\\\xC5\xBFoftware\\qel\\Robna_E\\Unit1\\Deeper]\n"
+                  "\"Top\"=dword:00000061\n\n"
+                  "[HKEY_LOCAL_MACHINE\\software\\qel\\Robna_E\\Aboutman]\n"
+                  "\"Top\"=dword:00000005\n\n"},
         {.name = "UnknownContentKeptByteForByte",
          .setup = Setup::File,
          .before = kHandWritten,
