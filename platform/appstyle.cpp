@@ -1,6 +1,7 @@
 #include "platform/appstyle.h"
 
 #include <QApplication>
+#include <QFontMetricsF>
 #include <QPainter>
 #include <QPalette>
 #include <QStyleFactory>
@@ -15,6 +16,13 @@ namespace {
 // "PlayerN" captions then fit the 233-pixel strip.
 constexpr int kTabCaptionMargin = 4;
 
+// How much closer a caption too wide for its place may set its letters: by
+// steps of a quarter pixel, up to a seventh of the font's size (wide kana
+// keep a pixel or two between them), so that the captions designed for
+// proportional kana fit in faces whose kana are all a full em wide.
+constexpr qreal kTighteningStep = 0.25;
+constexpr qreal kMostTightening = 7.0;
+
 // The bar that marks the picked tab on a dark palette.
 constexpr int kPickedTabBar = 2;
 
@@ -24,6 +32,25 @@ QColor TabMarkColor(const QPalette& palette) {
     return ToneAgainst(palette.color(QPalette::Highlight),
                        {palette.color(QPalette::Window), palette.color(QPalette::Button)},
                        kFocusContrast);
+}
+
+// `font` where `fits` holds for it, else the same with its letters set
+// closer, step by step, until it holds or the closest allowed is reached.
+template <typename Fits>
+QFont Tightened(const QFont& font, QPaintDevice* device, Fits fits) {
+    if (fits(font)) return font;
+    const qreal base =
+        font.letterSpacingType() == QFont::AbsoluteSpacing ? font.letterSpacing() : 0.0;
+    const qreal em = font.pixelSize() > 0
+                         ? font.pixelSize()
+                         : font.pointSizeF() * (device ? device->logicalDpiY() : 96) / 72.0;
+    const qreal limit = em / kMostTightening;
+    QFont tighter = font;
+    for (qreal closer = kTighteningStep; closer <= limit; closer += kTighteningStep) {
+        tighter.setLetterSpacing(QFont::AbsoluteSpacing, base - closer);
+        if (fits(tighter)) break;
+    }
+    return tighter;
 }
 
 double Linear(double channel) {
@@ -71,6 +98,19 @@ void TProgramStyle::drawComplexControl(ComplexControl control, const QStyleOptio
 void TProgramStyle::drawControl(ControlElement element, const QStyleOption* option,
                                 QPainter* painter, const QWidget* widget) const {
     const auto* tab = qstyleoption_cast<const QStyleOptionTab*>(option);
+    if (element == CE_TabBarTabLabel && tab && (tab->state & State_Selected)) {
+        // The picked tab's caption lies between the sides of the focus frame
+        // it may carry, clear of them, or the frame would blend into its
+        // strokes; a face wider than the designed one is set that much tighter.
+        const QRect room = subElementRect(SE_TabBarTabText, tab, widget);
+        const QFont font = painter->font();
+        const QFont clear = ClearFont(font, tab->text, room.width(), 1, painter->device());
+        painter->save();
+        painter->setFont(clear);
+        QProxyStyle::drawControl(element, option, painter, widget);
+        painter->restore();
+        return;
+    }
     if (element != CE_TabBarTabShape || !tab) {
         QProxyStyle::drawControl(element, option, painter, widget);
         return;
@@ -95,6 +135,42 @@ void TProgramStyle::drawControl(ControlElement element, const QStyleOption* opti
         painter->drawRect(tab->rect.adjusted(2, 1 + kPickedTabBar, -3, -2));
         painter->restore();
     }
+}
+
+void TProgramStyle::drawItemText(QPainter* painter, const QRect& rect, int flags,
+                                 const QPalette& palette, bool enabled, const QString& text,
+                                 QPalette::ColorRole textRole) const {
+    const QFont font = painter->font();
+    const QFont fitting = FittingFont(font, text, flags, rect.width(), painter->device());
+    if (fitting == font) {
+        QProxyStyle::drawItemText(painter, rect, flags, palette, enabled, text, textRole);
+        return;
+    }
+    painter->save();
+    painter->setFont(fitting);
+    QProxyStyle::drawItemText(painter, rect, flags, palette, enabled, text, textRole);
+    painter->restore();
+}
+
+QFont TProgramStyle::FittingFont(const QFont& font, const QString& text, int flags, int width,
+                                 QPaintDevice* device) {
+    // Wrapped and multi-line texts find their own room.
+    if (width <= 0 || (flags & Qt::TextWordWrap) || text.contains(u'\n')) return font;
+    return Tightened(font, device, [&](const QFont& f) {
+        return QFontMetricsF(f, device).size(flags, text).width() <= width;
+    });
+}
+
+QFont TProgramStyle::ClearFont(const QFont& font, const QString& text, int width, int gap,
+                               QPaintDevice* device) {
+    if (width <= 0 || text.isEmpty()) return font;
+    return Tightened(font, device, [&](const QFont& f) {
+        const QFontMetricsF metrics(f, device);
+        const qreal advance = metrics.horizontalAdvance(text);
+        const QRectF ink = metrics.tightBoundingRect(text);
+        const qreal slack = (width - advance) / 2;  // centred
+        return slack + ink.left() >= gap && slack + advance - ink.right() >= gap;
+    });
 }
 
 void UseProgramStyle() {

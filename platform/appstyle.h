@@ -16,7 +16,10 @@ class QPalette;
 //   whole groove serves a drag, and a focus frame on a focused scroll bar;
 // - a tab strip whose focus frame reads against its tabs, and, on a dark
 //   palette, a bar across the top of the picked tab, whose face is hardly
-//   lighter than the others' there.
+//   lighter than the others' there, and captions clear of that frame;
+// - a one-line caption (a label's, a button's) too wide for its place set
+//   tighter until it fits, so that it stays whole in a face wider than the
+//   designed one.
 class TProgramStyle : public QProxyStyle {
     Q_OBJECT
 
@@ -29,6 +32,19 @@ public:
                             QPainter* painter, const QWidget* widget = nullptr) const override;
     void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
                      const QWidget* widget = nullptr) const override;
+    void drawItemText(QPainter* painter, const QRect& rect, int flags, const QPalette& palette,
+                      bool enabled, const QString& text,
+                      QPalette::ColorRole textRole = QPalette::NoRole) const override;
+
+    // The font a one-line text is drawn in within `width` pixels: `font`
+    // itself where the text fits, else the same with its letters set closer,
+    // by at most a seventh of the font's size.
+    static QFont FittingFont(const QFont& font, const QString& text, int flags, int width,
+                             QPaintDevice* device = nullptr);
+    // The font a one-line text centred in `width` pixels is drawn in so that
+    // its ink keeps `gap` pixels from both ends, within the same bounds.
+    static QFont ClearFont(const QFont& font, const QString& text, int width, int gap,
+                           QPaintDevice* device = nullptr);
 };
 
 // Puts the program's style on the whole application and keeps the colours

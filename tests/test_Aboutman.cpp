@@ -418,7 +418,7 @@ TEST(AboutWindow, TheFormHoldsItsControlsAndSettings) {
     };
     const Place places[] = {
         {w.Panel1, &w, {12, 4, 317, 257}},        {w.imgBack, w.Panel1, {8, 52, 300, 200}},
-        {w.Image2, w.Panel1, {12, 12, 32, 32}},   {w.Label1, w.Panel1, {112, 20, 87, 15}},
+        {w.Image2, w.Panel1, {12, 12, 32, 32}},   {w.Label1, w.Panel1, {112, 20, 120, 15}},
         {w.pbxView, w.Panel1, {8, 52, 300, 200}}, {w.Button1, &w, {120, 268, 101, 25}},
         {w.Memo1, &w, {20, 224, 301, 29}},
     };

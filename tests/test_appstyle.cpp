@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QFontDatabase>
+#include <QImage>
+#include <QLabel>
+#include <QPainter>
 #include <QPalette>
 #include <QStyle>
 #include <QTest>
@@ -10,7 +14,9 @@
 #include <memory>
 #include <vector>
 
+#include "about/Aboutman.h"
 #include "components/VqScroll.h"
+#include "editor/Unit1.h"
 #include "platform/appstyle.h"
 #include "platform/stdctrls.h"
 #include "platform/tabcontrol.h"
@@ -200,6 +206,83 @@ TEST(TabStrip, FocusFrameAndPickedTabStandOutOnEveryPalette) {
                                                       unfocused.pixelColor(other.center().x(), y)));
             }
             EXPECT_GE(apart, kFocusContrast);
+        }
+    }
+}
+
+namespace {
+
+// The face most desktops bring for Japanese, whose kana are all a full em
+// wide where the designed faces' are narrower.
+const QString kWideFace = QStringLiteral("Noto Sans CJK JP");
+
+// Gives every control of a window that has a face of its own the wide face.
+void InWideFace(QWidget* window) {
+    QList<QWidget*> widgets = window->findChildren<QWidget*>();
+    widgets.prepend(window);
+    for (QWidget* w : widgets) {
+        if (!w->testAttribute(Qt::WA_SetFont)) continue;
+        QFont font = w->font();
+        font.setFamilies({kWideFace});
+        w->setFont(font);
+    }
+}
+
+// How many columns right of a label's place its caption would cover, drawn
+// by the program's style as the label draws it, were nothing cut off there.
+int InkBeyond(const QLabel* label) {
+    const QRect place = label->contentsRect();
+    QImage image(place.width() + 100, place.height(), QImage::Format_RGB32);
+    image.setDotsPerMeterX(qRound(label->logicalDpiX() / 0.0254));
+    image.setDotsPerMeterY(qRound(label->logicalDpiY() / 0.0254));
+    image.fill(Qt::white);
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, Qt::black);
+    QPainter painter(&image);
+    painter.setFont(label->font());
+    label->style()->drawItemText(&painter, QRect(QPoint(0, 0), place.size()),
+                                 int(label->alignment()) | Qt::TextDontClip, palette, true,
+                                 label->text(), QPalette::WindowText);
+    painter.end();
+    int beyond = 0;
+    for (int x = place.width(); x < image.width(); ++x) {
+        for (int y = 0; y < image.height(); ++y) {
+            if (qGray(image.pixel(x, y)) < 200) {
+                ++beyond;
+                break;
+            }
+        }
+    }
+    return beyond;
+}
+
+}  // namespace
+
+// Every caption of both windows stays whole in its designed place: in the
+// installed faces as designed, and in a face with wider kana set tighter.
+TEST(Captions, StayWholeInTheirPlacesInWiderFaces) {
+    if (!QFontDatabase::hasFamily(kWideFace))
+        GTEST_SKIP() << kWideFace.toStdString() << " is not installed";
+    TForm1 editor;
+    TfrmAboutMan about(&editor);
+    for (QWidget* window : std::initializer_list<QWidget*>{&editor, &about}) {
+        QList<QLabel*> labels;
+        for (QLabel* label : window->findChildren<QLabel*>())
+            if (!label->text().isEmpty() && !label->wordWrap()) labels << label;
+        ASSERT_FALSE(labels.isEmpty());
+        // In the faces the layout was made for, nothing is set tighter.
+        for (QLabel* label : labels)
+            EXPECT_EQ(TProgramStyle::FittingFont(label->font(), label->text(),
+                                                 int(label->alignment()),
+                                                 label->contentsRect().width(), label),
+                      label->font())
+                << label->objectName().toStdString() << " "
+                << label->font().toString().toStdString();
+        InWideFace(window);
+        for (QLabel* label : labels) {
+            ASSERT_EQ(label->font().family(), kWideFace) << label->objectName().toStdString();
+            EXPECT_EQ(InkBeyond(label), 0) << label->objectName().toStdString() << " "
+                                            << label->text().toStdString();
         }
     }
 }
