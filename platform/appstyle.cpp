@@ -82,7 +82,22 @@ int TProgramStyle::pixelMetric(PixelMetric metric, const QStyleOption* option,
 
 void TProgramStyle::drawComplexControl(ComplexControl control, const QStyleOptionComplex* option,
                                        QPainter* painter, const QWidget* widget) const {
-    QProxyStyle::drawComplexControl(control, option, painter, widget);
+    if (const auto* bar = qstyleoption_cast<const QStyleOptionSlider*>(option);
+        control == CC_ScrollBar && bar) {
+        // The base draws its thumb hardly apart from the trough (1.2:1 on
+        // its own palette); here the trough is one flat colour and the thumb
+        // stands out from it. The base draws the arrows.
+        QStyleOptionSlider arrows(*bar);
+        arrows.subControls &= ~(SC_ScrollBarGroove | SC_ScrollBarSlider | SC_ScrollBarAddPage |
+                                SC_ScrollBarSubPage);
+        painter->fillRect(bar->rect, ScrollTroughColor(bar->palette));
+        QProxyStyle::drawComplexControl(control, &arrows, painter, widget);
+        if ((bar->subControls & SC_ScrollBarSlider) && bar->maximum > bar->minimum)
+            painter->fillRect(subControlRect(control, bar, SC_ScrollBarSlider, widget),
+                              ScrollThumbColor(bar->palette));
+    } else {
+        QProxyStyle::drawComplexControl(control, option, painter, widget);
+    }
     if (control == CC_ScrollBar && (option->state & State_HasFocus)) {
         // The base draws no focus on a scroll bar; the keyboard must see where it is.
         painter->save();
@@ -190,6 +205,15 @@ void UseProgramStyle() {
     }
     QApplication::setStyle(new TProgramStyle);
     QApplication::setPalette(kept);
+}
+
+QColor ScrollTroughColor(const QPalette& palette) {
+    return palette.color(QPalette::Button).darker(105);
+}
+
+QColor ScrollThumbColor(const QPalette& palette) {
+    return ToneAgainst(palette.color(QPalette::Button), {ScrollTroughColor(palette)},
+                       kFocusContrast);
 }
 
 bool IsDarkPalette(const QPalette& palette) {

@@ -13,7 +13,8 @@ class QPalette;
 //   fit the tab strip's designed width;
 // - line edits with Fusion's one-pixel frame, so that a seven-digit figure fits;
 // - a page-less scroll bar's thumb as long as the bar is thick, so that the
-//   whole groove serves a drag, and a focus frame on a focused scroll bar;
+//   whole groove serves a drag, set off from its trough, and a focus frame
+//   on a focused scroll bar;
 // - a tab strip whose focus frame reads against its tabs, and, on a dark
 //   palette, a bar across the top of the picked tab, whose face is hardly
 //   lighter than the others' there, and captions clear of that frame;
@@ -52,6 +53,11 @@ public:
 // one included). Needs a QApplication; call it once before any window.
 void UseProgramStyle();
 
+// A scroll bar's trough, a shade of the buttons' colour, and its thumb, the
+// least changed tone of that colour that stands out 3:1 from the trough.
+QColor ScrollTroughColor(const QPalette& palette);
+QColor ScrollThumbColor(const QPalette& palette);
+
 // A palette whose window is darker than its text.
 bool IsDarkPalette(const QPalette& palette);
 
@@ -64,6 +70,10 @@ double ContrastRatio(const QColor& a, const QColor& b);
 // palette, and that a focus frame must reach.
 constexpr double kReadableContrast = 4.5;
 constexpr double kFocusContrast = 3.0;
+// What the colour of small, thin, smoothed text (the note's 12-pixel italic
+// names) must reach on a dark palette so that its strokes, mostly blends
+// with the window, still read at 4.5:1 on the screen.
+constexpr double kThinTextContrast = 8.0;
 
 // The colour of something drawn in a designed colour: that colour itself on
 // a light palette; on a dark one the least lightened tone of the same hue

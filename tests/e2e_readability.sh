@@ -3,10 +3,10 @@
 # and colour schemes, what a person must be able to read: the figures shown
 # for reference only (disabled, and still at 4.5:1), the note panel's colours
 # on dark palettes (4.5:1, measured on the glyphs' cores, not taken from the
-# palette), the tab strip's focus frame (3:1) and, on dark palettes, the
-# picked tab apart from the others (3:1), and every label and note line
-# whole in its place. Runs once more with Noto Sans CJK as the only Japanese
-# face, as most desktops have it. Variants whose style, theme or face is not
+# palette, and drawn smoothed), the tab strip's focus frame (3:1) and, on dark palettes, the
+# picked tab apart from the others (3:1), a scroll bar's thumb against its
+# trough (3:1), and every label and note line whole in its place. Runs once
+# more with Noto Sans CJK as the only Japanese face, as most desktops have it. Variants whose style, theme or face is not
 # installed are skipped. Prints every figure measured.
 # Usage: e2e_readability.sh <path of robna_e> <build folder>
 set -euo pipefail
@@ -70,6 +70,8 @@ measure() {
         check "$name" "reference figure at y $y" 4.5 core "$plain" 147 "$y" 67 17
     done
     check "$name" "tab focus frame" 3 changed "$plain" "$focused" 16 8 233 24
+    # The first figure's bar, along its middle row between the arrows.
+    check "$name" "scroll bar thumb against its trough" 3 core "$plain" 158 100 45 1
     # The labels beside the figures, the note's caution, names and lines: a
     # text cut off at its place's right edge leaves ink in its last column.
     local labels=() t
@@ -83,6 +85,8 @@ measure() {
         for y in 296 312 328; do
             check "$name" "note name at y $y" 4.5 core "$plain" 280 "$y" 100 15
         done
+        # Smoothed, not jagged: many tones between the text's and the window's.
+        check "$name" "colours in the note's names" 8 tones "$plain" 280 296 100 47
         check "$name" "picked tab against the next" 3 apart "$plain" 45 103 9 5
     else
         echo "$name: note caution $($px core "$plain" 272 272 60 17 | cut -d' ' -f1)," \

@@ -9,6 +9,7 @@
 #include <QStyle>
 #include <QTest>
 #include <QStyleFactory>
+#include <QStyleOption>
 #include <QTabBar>
 #include <QVBoxLayout>
 #include <memory>
@@ -206,6 +207,40 @@ TEST(TabStrip, FocusFrameAndPickedTabStandOutOnEveryPalette) {
                                                       unfocused.pixelColor(other.center().x(), y)));
             }
             EXPECT_GE(apart, kFocusContrast);
+        }
+    }
+}
+
+TEST(ScrollBar, ThumbStandsOutFromItsTroughOnEveryPalette) {
+    for (const auto& [name, palette] : DesktopPalettes()) {
+        SCOPED_TRACE(name);
+        TVqScrollBar bar;
+        bar.setPalette(palette);
+        bar.resize(73, 9);
+        bar.SetMax(999999);
+        bar.SetPosition(500000);
+        const QImage image = bar.grab().toImage();
+        QStyleOptionSlider option;
+        option.initFrom(&bar);
+        option.orientation = Qt::Horizontal;
+        option.minimum = bar.Min();
+        option.maximum = bar.Max();
+        option.sliderPosition = option.sliderValue = bar.Position();
+        option.subControls = QStyle::SC_All;
+        const auto part = [&](QStyle::SubControl sc) {
+            return bar.style()->subControlRect(QStyle::CC_ScrollBar, &option, sc, &bar);
+        };
+        const QRect thumb = part(QStyle::SC_ScrollBarSlider);
+        const QRect groove = part(QStyle::SC_ScrollBarGroove);
+        ASSERT_TRUE(groove.contains(thumb));
+        ASSERT_GT(thumb.left() - groove.left(), 4);
+        // The thumb's middle, and the trough halfway between the thumb and the groove's ends.
+        const int y = thumb.center().y();
+        const QColor middle = image.pixelColor(thumb.center().x(), y);
+        for (int x : {(groove.left() + thumb.left()) / 2, (thumb.right() + groove.right()) / 2}) {
+            EXPECT_GE(ContrastRatio(middle, image.pixelColor(x, y)), kFocusContrast)
+                << middle.name().toStdString() << " on "
+                << image.pixelColor(x, y).name().toStdString();
         }
     }
 }

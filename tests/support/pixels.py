@@ -13,6 +13,9 @@ define them (1:1 to 21:1), for the end-to-end scripts.
   pixels.py apart IMAGE X1 X2 Y ROWS
       the greatest contrast between the pixels of columns X1 and X2 over
       ROWS rows from Y.
+  pixels.py tones IMAGE X Y W H
+      how many colours the rectangle holds: text drawn smoothed has many
+      between its own and the background's, jagged text only those two.
   pixels.py room IMAGE X Y W H [X Y W H ...]
       how many columns at the right end of each rectangle hold nothing that
       stands out (1.5:1) from its commonest colour: the least of them, and
@@ -90,6 +93,11 @@ def apart(path, x1, x2, y, rows):
     return [max(contrast(pixel(image, x1, y + j), pixel(image, x2, y + j)) for j in range(rows))]
 
 
+def tones(path, x, y, w, h):
+    image = load(path)
+    return [float(len({pixel(image, x + i, y + j) for i in range(w) for j in range(h)}))]
+
+
 def room(path, *rects):
     image = load(path)
     least, which = None, 0
@@ -111,7 +119,8 @@ def main(argv):
     if args and args[0] == "--at-least":
         floor, args = float(args[1]), args[2:]
     files = 2 if command == "changed" else 1
-    figures = {"core": core, "changed": changed, "apart": apart, "room": room}[command](
+    figures = {"core": core, "changed": changed, "apart": apart, "tones": tones,
+               "room": room}[command](
         *args[:files], *map(int, args[files:]))
     print(" ".join(f"{v:.2f}" if isinstance(v, float) else str(v) for v in figures))
     return 1 if floor is not None and figures[0] < floor else 0
