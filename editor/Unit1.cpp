@@ -16,6 +16,7 @@
 #include "about/Aboutman.h"
 #include "platform/accessible.h"
 #include "platform/appstyle.h"
+#include "platform/desktop.h"
 #include "platform/forms.h"
 #include "platform/sysutils.h"
 
@@ -314,8 +315,8 @@ void TForm1::OpenSave(const QString& name) {
         Application().ShowMessage(QelFileDump1->ErrMsg());
         return;
     }
-    // In the system's own spelling: backslashes on Windows.
-    m_statusPanel->SetText(QDir::toNativeSeparators(name));
+    // In the system's own spelling: backslashes on Windows, ~ on Linux.
+    m_statusPanel->SetText(ShownPath(name));
     m_lastFolder.Value = QDir::toNativeSeparators(QFileInfo(name).absolutePath());
     TabControl1->show();
     Panel1->show();

@@ -1,6 +1,7 @@
 #include "platform/desktop.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QEventLoop>
 #include <QFontDatabase>
 #include <QProcess>
@@ -77,4 +78,11 @@ QString InstalledFace(const QString& designed) {
     for (const QString& face : candidates)
         if (QFontDatabase::hasFamily(face)) return face;
     return candidates.front();
+}
+
+QString ShownPath(const QString& path) {
+    const QString home = QDir::homePath();
+    // Not the root folder as a home: "~/etc/passwd" would mislead.
+    if (home.size() > 1 && path.startsWith(home + u'/')) return u'~' + path.mid(home.size());
+    return path;
 }
