@@ -1,5 +1,7 @@
 #include "platform/appstyle.h"
 
+#include "platform/systemcolours.h"
+
 #include <QApplication>
 #include <QFontMetricsF>
 #include <QPainter>
@@ -90,11 +92,22 @@ void TProgramStyle::drawComplexControl(ComplexControl control, const QStyleOptio
         QStyleOptionSlider arrows(*bar);
         arrows.subControls &= ~(SC_ScrollBarGroove | SC_ScrollBarSlider | SC_ScrollBarAddPage |
                                 SC_ScrollBarSubPage);
+        const bool contrast = HighContrast(bar->palette);
+        const QColor text = bar->palette.color(QPalette::WindowText);
         painter->fillRect(bar->rect, ScrollTroughColor(bar->palette));
         QProxyStyle::drawComplexControl(control, &arrows, painter, widget);
         if ((bar->subControls & SC_ScrollBarSlider) && bar->maximum > bar->minimum)
             painter->fillRect(subControlRect(control, bar, SC_ScrollBarSlider, widget),
-                              ScrollThumbColor(bar->palette));
+                              contrast ? text : ScrollThumbColor(bar->palette));
+        if (contrast) {
+            // The track's outline, as a high-contrast theme draws one.
+            painter->save();
+            painter->setRenderHint(QPainter::Antialiasing, false);
+            painter->setPen(text);
+            painter->setBrush(Qt::NoBrush);
+            painter->drawRect(bar->rect.adjusted(0, 0, -1, -1));
+            painter->restore();
+        }
     } else {
         QProxyStyle::drawComplexControl(control, option, painter, widget);
     }
@@ -152,6 +165,25 @@ void TProgramStyle::drawControl(ControlElement element, const QStyleOption* opti
     }
 }
 
+void TProgramStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* option,
+                                  QPainter* painter, const QWidget* widget) const {
+    QProxyStyle::drawPrimitive(element, option, painter, widget);
+    if (element == PE_FrameLineEdit && HighContrast(option->palette)) {
+        // The base's frame is a shade of the window, which a high-contrast
+        // theme makes black on black.
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing, false);
+        painter->setPen(option->palette.color(QPalette::Text));
+        painter->setBrush(Qt::NoBrush);
+        painter->drawRect(option->rect.adjusted(0, 0, -1, -1));
+        painter->restore();
+    }
+}
+
+bool TProgramStyle::HighContrast(const QPalette& palette) const {
+    return m_highContrast || IsHighContrastPalette(palette);
+}
+
 void TProgramStyle::drawItemText(QPainter* painter, const QRect& rect, int flags,
                                  const QPalette& palette, bool enabled, const QString& text,
                                  QPalette::ColorRole textRole) const {
@@ -203,8 +235,54 @@ void UseProgramStyle() {
             kept.setBrush(g, r, desktop.brush(g, r));
         }
     }
-    QApplication::setStyle(new TProgramStyle);
+    auto* style = new TProgramStyle;
+    const TSystemColours system = SystemColours();
+    if (system.HighContrast) {
+        kept = system.Palette;
+        style->SetHighContrast(true);
+    } else if (system.Dark && !IsDarkPalette(kept)) {
+        kept = DarkPalette();
+    }
+    QApplication::setStyle(style);
     QApplication::setPalette(kept);
+}
+
+QPalette DarkPalette() {
+    QPalette p;
+    const auto all = [&p](QPalette::ColorRole role, QColor colour) {
+        for (QPalette::ColorGroup g : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+            p.setColor(g, role, colour);
+    };
+    all(QPalette::Window, QColor(0x35, 0x35, 0x35));
+    all(QPalette::WindowText, QColor(0xee, 0xee, 0xec));
+    all(QPalette::Base, QColor(0x2a, 0x2a, 0x2a));
+    all(QPalette::AlternateBase, QColor(0x30, 0x30, 0x30));
+    all(QPalette::Text, QColor(0xee, 0xee, 0xec));
+    all(QPalette::Button, QColor(0x40, 0x40, 0x40));
+    all(QPalette::ButtonText, QColor(0xee, 0xee, 0xec));
+    all(QPalette::BrightText, Qt::white);
+    all(QPalette::Highlight, QColor(0x2a, 0x76, 0xc6));
+    all(QPalette::HighlightedText, Qt::white);
+    all(QPalette::Link, QColor(0x8a, 0xb4, 0xf8));
+    all(QPalette::ToolTipBase, QColor(0x26, 0x26, 0x26));
+    all(QPalette::ToolTipText, QColor(0xee, 0xee, 0xec));
+    all(QPalette::PlaceholderText, QColor(0xa0, 0xa0, 0xa0));
+    all(QPalette::Light, QColor(0x50, 0x50, 0x50));
+    all(QPalette::Midlight, QColor(0x45, 0x45, 0x45));
+    all(QPalette::Mid, QColor(0x2a, 0x2a, 0x2a));
+    all(QPalette::Dark, QColor(0x23, 0x23, 0x23));
+    all(QPalette::Shadow, QColor(0x14, 0x14, 0x14));
+    for (QPalette::ColorRole r : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+        p.setColor(QPalette::Disabled, r, QColor(0x8c, 0x8c, 0x8c));
+    p.setColor(QPalette::Disabled, QPalette::Base, QColor(0x30, 0x30, 0x30));
+    p.setColor(QPalette::Disabled, QPalette::Button, QColor(0x38, 0x38, 0x38));
+    return p;
+}
+
+bool IsHighContrastPalette(const QPalette& palette) {
+    const QColor window = palette.color(QPalette::Window).toRgb();
+    const bool blackOrWhite = window == QColor(Qt::black) || window == QColor(Qt::white);
+    return blackOrWhite && ContrastRatio(window, palette.color(QPalette::WindowText)) >= 15.0;
 }
 
 QColor ScrollTroughColor(const QPalette& palette) {

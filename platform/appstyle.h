@@ -33,9 +33,18 @@ public:
                             QPainter* painter, const QWidget* widget = nullptr) const override;
     void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
                      const QWidget* widget = nullptr) const override;
+    void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
+                       const QWidget* widget = nullptr) const override;
     void drawItemText(QPainter* painter, const QRect& rect, int flags, const QPalette& palette,
                       bool enabled, const QString& text,
                       QPalette::ColorRole textRole = QPalette::NoRole) const override;
+
+    // Under a high-contrast theme every edit's frame and every scroll bar's
+    // track is drawn in the text's colour, so that each field can be found;
+    // a palette of black or white with text of the utmost contrast counts
+    // as one too.
+    void SetHighContrast(bool on) { m_highContrast = on; }
+    bool HighContrast(const QPalette& palette) const;
 
     // The font a one-line text is drawn in within `width` pixels: `font`
     // itself where the text fits, else the same with its letters set closer,
@@ -46,12 +55,26 @@ public:
     // its ink keeps `gap` pixels from both ends, within the same bounds.
     static QFont ClearFont(const QFont& font, const QString& text, int width, int gap,
                            QPaintDevice* device = nullptr);
+
+private:
+    bool m_highContrast = false;
 };
 
 // Puts the program's style on the whole application and keeps the colours
 // the desktop gave it (its theme's palette, or its style's own one, a dark
-// one included). Needs a QApplication; call it once before any window.
+// one included), or, where the system asks for them apart from the toolkit
+// (Windows' dark app mode, its high-contrast themes), the program's dark
+// palette or the theme's colours. Needs a QApplication; call it once before
+// any window.
 void UseProgramStyle();
+
+// The program's own dark colours, for a system that asks for dark programs
+// without giving their colours.
+QPalette DarkPalette();
+
+// A palette like a high-contrast theme's: a black or white window with text
+// of the utmost contrast on it.
+bool IsHighContrastPalette(const QPalette& palette);
 
 // A scroll bar's trough, a shade of the buttons' colour, and its thumb, the
 // least changed tone of that colour that stands out 3:1 from the trough.

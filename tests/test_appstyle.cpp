@@ -245,6 +245,45 @@ TEST(ScrollBar, ThumbStandsOutFromItsTroughOnEveryPalette) {
     }
 }
 
+// A high-contrast theme's colours (Windows' black and white ones): every
+// edit's frame and scroll bar's track is found against the window.
+TEST(HighContrast, FramesAndTracksStandOutFromTheWindow) {
+    struct Theme {
+        const char* Name;
+        QColor Window, Text;
+    };
+    for (const Theme& t : {Theme{"Black", Qt::black, Qt::white}, Theme{"White", Qt::white, Qt::black}}) {
+        SCOPED_TRACE(t.Name);
+        QPalette p;
+        for (QPalette::ColorRole r : {QPalette::Window, QPalette::Base, QPalette::Button})
+            p.setColor(r, t.Window);
+        for (QPalette::ColorRole r : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+            p.setColor(r, t.Text);
+        ASSERT_TRUE(IsHighContrastPalette(p));
+        QWidget window;
+        window.setPalette(p);
+        auto* edit = new TEdit(&window);
+        edit->setGeometry(8, 8, 73, 23);
+        auto* bar = new TVqScrollBar(&window);
+        bar->setGeometry(8, 40, 73, 9);
+        bar->SetMax(999999);
+        bar->SetPosition(500000);
+        const QImage frame = edit->grab().toImage();
+        const QImage track = bar->grab().toImage();
+        for (const QPoint& at : {QPoint(0, 11), QPoint(36, 0), QPoint(72, 11), QPoint(36, 22)})
+            EXPECT_GE(ContrastRatio(frame.pixelColor(at), t.Window), kFocusContrast)
+                << "edit " << at.x() << "," << at.y();
+        for (const QPoint& at : {QPoint(20, 0), QPoint(20, 8), QPoint(52, 0), QPoint(52, 8)})
+            EXPECT_GE(ContrastRatio(track.pixelColor(at), t.Window), kFocusContrast)
+                << "bar " << at.x() << "," << at.y();
+        EXPECT_GE(ContrastRatio(track.pixelColor(36, 4), track.pixelColor(20, 4)), kFocusContrast)
+            << "thumb";
+    }
+    // The desktops' own palettes are not taken for one.
+    for (const auto& [name, palette] : DesktopPalettes())
+        EXPECT_FALSE(IsHighContrastPalette(palette)) << name;
+}
+
 namespace {
 
 // The face most desktops bring for Japanese, whose kana are all a full em
