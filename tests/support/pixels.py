@@ -13,6 +13,8 @@ define them (1:1 to 21:1), for the end-to-end scripts.
   pixels.py apart IMAGE X1 X2 Y ROWS
       the greatest contrast between the pixels of columns X1 and X2 over
       ROWS rows from Y.
+  pixels.py pair IMAGE X1 Y1 X2 Y2
+      the contrast between two pixels: a frame's and the window's beside it.
   pixels.py tones IMAGE X Y W H
       how many colours the rectangle holds: text drawn smoothed has many
       between its own and the background's, jagged text only those two.
@@ -93,6 +95,11 @@ def apart(path, x1, x2, y, rows):
     return [max(contrast(pixel(image, x1, y + j), pixel(image, x2, y + j)) for j in range(rows))]
 
 
+def pair(path, x1, y1, x2, y2):
+    image = load(path)
+    return [contrast(pixel(image, x1, y1), pixel(image, x2, y2))]
+
+
 def tones(path, x, y, w, h):
     image = load(path)
     return [float(len({pixel(image, x + i, y + j) for i in range(w) for j in range(h)}))]
@@ -119,7 +126,7 @@ def main(argv):
     if args and args[0] == "--at-least":
         floor, args = float(args[1]), args[2:]
     files = 2 if command == "changed" else 1
-    figures = {"core": core, "changed": changed, "apart": apart, "tones": tones,
+    figures = {"core": core, "changed": changed, "apart": apart, "pair": pair, "tones": tones,
                "room": room}[command](
         *args[:files], *map(int, args[files:]))
     print(" ".join(f"{v:.2f}" if isinstance(v, float) else str(v) for v in figures))
