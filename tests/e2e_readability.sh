@@ -127,8 +127,8 @@ if [ -e "$noto/NotoSansCJK-Regular.ttc" ] && [ -d /usr/share/fonts/truetype/deja
   <include ignore_missing="yes">/etc/fonts/conf.d</include>
 </fontconfig>
 EOF
-    FONTCONFIG_FILE="$work/fonts.conf" fc-list : family | grep -q IPA &&
-        fail "the IPA faces are not hidden"
+    FONTCONFIG_FILE="$work/fonts.conf" fc-list : family >"$work/families.txt"
+    grep -q IPA "$work/families.txt" && fail "the IPA faces are not hidden"
     measure noto light FONTCONFIG_FILE="$work/fonts.conf" "$exe"
     if [ -e "$plugins/styles/adwaita.so" ]; then
         measure noto-dark dark FONTCONFIG_FILE="$work/fonts.conf" "$exe" -style Adwaita-Dark
