@@ -17,19 +17,21 @@ void InitAboutResources() {
 
 namespace {
 
-// The icon from the ICO file that mkpictures writes: one entry, an
-// uncompressed DIB of up to 8 bits a pixel with its palette and the AND mask.
-// Read here rather than through QImageReader, which first goes through
-// every installed image plugin; for one small picture at every start-up that
-// costs more than the picture itself. Anything else gives a null image.
-QImage IconFromIco(const QByteArray& ico) {
-    const auto byte = [&](qsizetype at) { return static_cast<unsigned char>(ico[at]); };
-    const auto u16 = [&](qsizetype at) { return quint32(byte(at) | (byte(at + 1) << 8)); };
-    const auto u32 = [&](qsizetype at) { return u16(at) | (u16(at + 2) << 16); };
-    if (ico.size() < 22 || u16(0) != 0 || u16(2) != 1 || u16(4) < 1) return {};
-    const int width = byte(6) ? byte(6) : 256;
-    const int height = byte(7) ? byte(7) : 256;
-    const qint64 dib = u32(18);
+// The pictures of the ICO file that mkpictures writes: entries of
+// uncompressed DIBs of up to 8 bits a pixel with their palettes and AND
+// masks. Read here rather than through QImageReader, which first goes
+// through every installed image plugin; for one small icon at every start-up
+// that costs more than the icon itself. An entry of any other kind gives
+// nothing.
+QImage IconEntry(const QByteArray& ico, int entry) {
+    const auto byte = [&](qint64 at) { return static_cast<unsigned char>(ico[at]); };
+    const auto u16 = [&](qint64 at) { return quint32(byte(at) | (byte(at + 1) << 8)); };
+    const auto u32 = [&](qint64 at) { return u16(at) | (u16(at + 2) << 16); };
+    const qint64 at = 6 + 16 * qint64(entry);
+    if (at + 16 > ico.size()) return {};
+    const int width = byte(at) ? byte(at) : 256;
+    const int height = byte(at + 1) ? byte(at + 1) : 256;
+    const qint64 dib = u32(at + 12);
     if (dib + 40 > ico.size() || u32(dib) != 40) return {};
     const int bits = int(u16(dib + 14));
     if (int(u32(dib + 4)) != width || int(u32(dib + 8)) != 2 * height || u16(dib + 12) != 1 ||
@@ -58,11 +60,25 @@ QImage IconFromIco(const QByteArray& ico) {
             const unsigned index =
                 (byte(row + bit / 8) >> (8 - bits - bit % 8)) & ((1u << bits) - 1);
             if (index >= colours) return {};
-            const qint64 entry = palette + 4 * qint64(index);  // blue, green, red, unused
-            out[x] = qRgb(byte(entry + 2), byte(entry + 1), byte(entry));
+            const qint64 colour = palette + 4 * qint64(index);  // blue, green, red, unused
+            out[x] = qRgb(byte(colour + 2), byte(colour + 1), byte(colour));
         }
     }
     return image;
+}
+
+QList<QImage> IconImages(const QByteArray& ico) {
+    const auto u16 = [&](qint64 at) {
+        return quint32(static_cast<unsigned char>(ico[at]) |
+                       (static_cast<unsigned char>(ico[at + 1]) << 8));
+    };
+    QList<QImage> images;
+    if (ico.size() < 6 || u16(0) != 0 || u16(2) != 1) return images;
+    for (int entry = 0; entry < int(u16(4)); ++entry) {
+        const QImage image = IconEntry(ico, entry);
+        if (!image.isNull()) images << image;
+    }
+    return images;
 }
 
 }  // namespace
@@ -70,12 +86,16 @@ QImage IconFromIco(const QByteArray& ico) {
 QIcon ProgramIcon() {
     InitAboutResources();
     QFile file(QString::fromLatin1(AboutResources::IconIco));
-    QImage image;
-    if (file.open(QIODevice::ReadOnly)) image = IconFromIco(file.readAll());
-    if (image.isNull()) {
+    QList<QImage> images;
+    if (file.open(QIODevice::ReadOnly)) images = IconImages(file.readAll());
+    if (images.isEmpty()) {
         QImageReader reader(QString::fromLatin1(AboutResources::IconPng), "PNG");
         reader.setAutoDetectImageFormat(false);
-        image = reader.read();
+        images << reader.read();
     }
-    return QIcon(QPixmap::fromImage(image));
+    // Every size: the system picks the one it draws, the title bar's 16 or
+    // 24 pixels, the task switcher's 32 or 48.
+    QIcon icon;
+    for (const QImage& image : images) icon.addPixmap(QPixmap::fromImage(image));
+    return icon;
 }

@@ -16,6 +16,7 @@
 #include "about/Aboutman.h"
 #include "platform/accessible.h"
 #include "platform/appstyle.h"
+#include "platform/desktop.h"
 #include "platform/forms.h"
 #include "platform/sysutils.h"
 
@@ -241,17 +242,10 @@ void TForm1::StepPlayer(int step) {
 
 void TForm1::UpdateNoteColors() {
     const QPalette window = palette();
-    const bool dark = IsDarkPalette(window);
-    const auto paint = [&window, dark](QLabel* label, const QColor& designed) {
+    const auto paint = [&window](QLabel* label, const QColor& designed) {
         QPalette p;  // the text colour alone; the rest follows the window
-        p.setColor(QPalette::WindowText, ReadableTone(designed, window));
+        p.setColor(QPalette::WindowText, ReadableTone(designed, window, kThinTextContrast));
         label->setPalette(p);
-        // The thin strokes of the small italic lines, smoothed, are mostly
-        // blends with the window and never reach their colour: on a dark
-        // window they would read at little more than 3:1.
-        QFont font = label->font();
-        font.setStyleStrategy(dark ? QFont::NoAntialias : QFont::PreferDefault);
-        label->setFont(font);
     };
     paint(Label9, kCautionColor);
     for (QLabel* label : {Label10, Label11, Label12}) paint(label, kNoteColor);
@@ -352,8 +346,8 @@ void TForm1::OpenSave(const QString& name) {
         Application().ShowMessage(QelFileDump1->ErrMsg());
         return;
     }
-    // In the system's own spelling: backslashes on Windows.
-    m_statusPanel->SetText(QDir::toNativeSeparators(name));
+    // In the system's own spelling: backslashes on Windows, ~ on Linux.
+    m_statusPanel->SetText(ShownPath(name));
     m_lastFolder.Value = QDir::toNativeSeparators(QFileInfo(name).absolutePath());
     TabControl1->show();
     Panel1->show();

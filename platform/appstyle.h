@@ -13,10 +13,14 @@ class QPalette;
 //   fit the tab strip's designed width;
 // - line edits with Fusion's one-pixel frame, so that a seven-digit figure fits;
 // - a page-less scroll bar's thumb as long as the bar is thick, so that the
-//   whole groove serves a drag, and a focus frame on a focused scroll bar;
+//   whole groove serves a drag, set off from its trough, and a focus frame
+//   on a focused scroll bar;
 // - a tab strip whose focus frame reads against its tabs, and, on a dark
 //   palette, a bar across the top of the picked tab, whose face is hardly
-//   lighter than the others' there.
+//   lighter than the others' there, and captions clear of that frame;
+// - a one-line caption (a label's, a button's) too wide for its place set
+//   tighter until it fits, so that it stays whole in a face wider than the
+//   designed one.
 class TProgramStyle : public QProxyStyle {
     Q_OBJECT
 
@@ -29,12 +33,53 @@ public:
                             QPainter* painter, const QWidget* widget = nullptr) const override;
     void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
                      const QWidget* widget = nullptr) const override;
+    void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
+                       const QWidget* widget = nullptr) const override;
+    void drawItemText(QPainter* painter, const QRect& rect, int flags, const QPalette& palette,
+                      bool enabled, const QString& text,
+                      QPalette::ColorRole textRole = QPalette::NoRole) const override;
+
+    // Under a high-contrast theme every edit's frame and every scroll bar's
+    // track is drawn in the text's colour, so that each field can be found;
+    // a palette of black or white with text of the utmost contrast counts
+    // as one too.
+    void SetHighContrast(bool on) { m_highContrast = on; }
+    bool HighContrast(const QPalette& palette) const;
+
+    // The font a one-line text is drawn in within `width` pixels: `font`
+    // itself where the text fits, else the same with its letters set closer,
+    // by at most a seventh of the font's size.
+    static QFont FittingFont(const QFont& font, const QString& text, int flags, int width,
+                             QPaintDevice* device = nullptr);
+    // The font a one-line text centred in `width` pixels is drawn in so that
+    // its ink keeps `gap` pixels from both ends, within the same bounds.
+    static QFont ClearFont(const QFont& font, const QString& text, int width, int gap,
+                           QPaintDevice* device = nullptr);
+
+private:
+    bool m_highContrast = false;
 };
 
 // Puts the program's style on the whole application and keeps the colours
 // the desktop gave it (its theme's palette, or its style's own one, a dark
-// one included). Needs a QApplication; call it once before any window.
+// one included), or, where the system asks for them apart from the toolkit
+// (Windows' dark app mode, its high-contrast themes), the program's dark
+// palette or the theme's colours. Needs a QApplication; call it once before
+// any window.
 void UseProgramStyle();
+
+// The program's own dark colours, for a system that asks for dark programs
+// without giving their colours.
+QPalette DarkPalette();
+
+// A palette like a high-contrast theme's: a black or white window with text
+// of the utmost contrast on it.
+bool IsHighContrastPalette(const QPalette& palette);
+
+// A scroll bar's trough, a shade of the buttons' colour, and its thumb, the
+// least changed tone of that colour that stands out 3:1 from the trough.
+QColor ScrollTroughColor(const QPalette& palette);
+QColor ScrollThumbColor(const QPalette& palette);
 
 // A palette whose window is darker than its text.
 bool IsDarkPalette(const QPalette& palette);
@@ -48,6 +93,10 @@ double ContrastRatio(const QColor& a, const QColor& b);
 // palette, and that a focus frame must reach.
 constexpr double kReadableContrast = 4.5;
 constexpr double kFocusContrast = 3.0;
+// What the colour of small, thin, smoothed text (the note's 12-pixel italic
+// names) must reach on a dark palette so that its strokes, mostly blends
+// with the window, still read at 4.5:1 on the screen.
+constexpr double kThinTextContrast = 8.0;
 
 // The colour of something drawn in a designed colour: that colour itself on
 // a light palette; on a dark one the least lightened tone of the same hue

@@ -28,3 +28,8 @@ const char* PlacementStoreHint();
 // designed for: the designed face itself where it is installed, else one
 // of close to its metrics, so the fixed layouts keep their texts whole.
 QString InstalledFace(const QString& designed);
+
+// A file's path as the program shows it to the user: in the system's own
+// spelling (backslashes on Windows), and on Linux a path in the home folder
+// from "~", as the desktops' own programs show it.
+QString ShownPath(const QString& path);

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # CI stage for Windows: the cross build (scripts/windows/build.sh, on the
 # shared Qt prefix when there is one), its suite under Wine, the zip and the
-# installer (scripts/windows/package.sh), and the end-to-end check of both
-# under Wine (tests/wine_release.sh).
+# installer (scripts/windows/package.sh), the end-to-end check of both
+# under Wine (tests/wine_release.sh), and the program's colours under
+# Windows' dark and high-contrast settings (tests/wine_look.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 step() {
@@ -18,3 +19,4 @@ step build scripts/windows/build.sh
 step suite scripts/windows/test.sh
 step package scripts/windows/package.sh
 if [ -f tests/wine_release.sh ]; then step release bash tests/wine_release.sh build-win; fi
+step look bash tests/wine_look.sh build-win

@@ -60,9 +60,13 @@ version="$(sed -n 's/^project(robna_e VERSION \([0-9.]*\).*/\1/p' "$top/CMakeLis
 depends="$(dpkg-deb -f "$deb" Depends)"
 echo "Depends: $depends"
 for need in libc6 libstdc++6 libqt6core6 libqt6gui6 libqt6widgets6 \
-    qt6-qpa-plugins qt6-translations-l10n fonts-ipafont-gothic; do
+    qt6-qpa-plugins qt6-translations-l10n; do
     tr ',' '\n' <<<"$depends" | awk '{print $1}' | grep -qxF "$need" || fail "Depends lacks $need"
 done
+# Either Japanese face will do; the package must not pull in the IPA one
+# beside a Noto Sans CJK that the desktop already has.
+tr ',' '\n' <<<"$depends" | sed 's/^ *//' | grep -qxF 'fonts-ipafont-gothic | fonts-noto-cjk' ||
+    fail "Depends lacks fonts-ipafont-gothic | fonts-noto-cjk"
 dpkg-deb -x "$deb" "$work/tree"
 file -b "$work/tree/usr/bin/robna_e" | grep -q ", stripped" || fail "the program is not stripped"
 # Installed, it reads its own data folder, never the tree it was built from.

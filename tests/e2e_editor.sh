@@ -22,7 +22,12 @@ unset QT_QPA_PLATFORM WAYLAND_DISPLAY
 
 program_files_in_work
 sample_save_in_work
-
+# The save where a player would keep it, in a home folder of the script's
+# own, so that the pictures show a path a user would have.
+export HOME="$work/home"
+mkdir -p "$HOME/ゲーム/ろびなPALS"
+mv "$save" "$HOME/ゲーム/ろびなPALS/robna01.dat"
+save="$HOME/ゲーム/ろびなPALS/robna01.dat"
 
 "$exe" &
 app_pid=$!
@@ -85,7 +90,7 @@ put_le "$expected" $((128 + 12)) 777777 4
 put_le "$expected" $((128 + 16)) 60000 4
 put_le "$expected" $((228 + 12)) 4243 4
 cmp "$expected" "$save" || fail "the save does not hold the expected bytes"
-cmp "$work/original.dat" "$work/save/robna01.BAK" || fail "the backup is not the original save"
+cmp "$work/original.dat" "$(dirname "$save")/robna01.BAK" || fail "the backup is not the original save"
 
 for v in Top Left Width Height; do
     grep -q "^\"$v\"=dword:[0-9a-f]\{8\}\$" "$ROBNA_E_REGISTRY" || fail "no $v in the placement store"

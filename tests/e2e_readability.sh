@@ -3,9 +3,11 @@
 # and colour schemes, what a person must be able to read: the figures shown
 # for reference only (disabled, and still at 4.5:1), the note panel's colours
 # on dark palettes (4.5:1, measured on the glyphs' cores, not taken from the
-# palette), the tab strip's focus frame (3:1) and, on dark palettes, the
-# picked tab apart from the others (3:1). Variants whose style or theme is
-# not installed are skipped. Prints every figure measured.
+# palette, and drawn smoothed), the tab strip's focus frame (3:1) and, on dark palettes, the
+# picked tab apart from the others (3:1), a scroll bar's thumb against its
+# trough (3:1), and every label and note line whole in its place. Runs once
+# more with Noto Sans CJK as the only Japanese face, as most desktops have it. Variants whose style, theme or face is not
+# installed are skipped. Prints every figure measured.
 # Usage: e2e_readability.sh <path of robna_e> <build folder>
 set -euo pipefail
 exe="$1"
@@ -68,11 +70,23 @@ measure() {
         check "$name" "reference figure at y $y" 4.5 core "$plain" 147 "$y" 67 17
     done
     check "$name" "tab focus frame" 3 changed "$plain" "$focused" 16 8 233 24
+    # The first figure's bar, along its middle row between the arrows.
+    check "$name" "scroll bar thumb against its trough" 3 core "$plain" 158 100 45 1
+    # The labels beside the figures, the note's caution, names and lines: a
+    # text cut off at its place's right edge leaves ink in its last column.
+    local labels=() t
+    for t in 80 128 176 216 264 304 352 400; do labels+=(32 "$t" 105 17); done
+    labels+=(272 272 120 17)
+    for t in 296 312 328; do labels+=(280 "$t" 115 15); done
+    for t in 352 368 384 400; do labels+=(272 "$t" 127 15); done
+    check "$name" "free columns after each label (the least)" 1 room "$plain" "${labels[@]}"
     if [ "$dark" = dark ]; then
         check "$name" "note caution" 4.5 core "$plain" 272 272 60 17
         for y in 296 312 328; do
             check "$name" "note name at y $y" 4.5 core "$plain" 280 "$y" 100 15
         done
+        # Smoothed, not jagged: many tones between the text's and the window's.
+        check "$name" "colours in the note's names" 8 tones "$plain" 280 296 100 47
         check "$name" "picked tab against the next" 3 apart "$plain" 45 103 9 5
     else
         echo "$name: note caution $($px core "$plain" 272 272 60 17 | cut -d' ' -f1)," \
@@ -96,6 +110,31 @@ if [ -e "$plugins/platformthemes/libqt6ct.so" ] && [ -e "$scheme" ]; then
     measure qt6ct-darker dark XDG_CONFIG_HOME="$work/config" QT_QPA_PLATFORMTHEME=qt6ct "$exe"
 else
     echo "skipped: qt6ct with its darker scheme (not installed)"
+fi
+# Noto Sans CJK alone, the IPA faces hidden: a font configuration of its own
+# that knows only Noto's folder and a Latin face.
+noto=/usr/share/fonts/opentype/noto
+if [ -e "$noto/NotoSansCJK-Regular.ttc" ] && [ -d /usr/share/fonts/truetype/dejavu ]; then
+    mkdir -p "$work/fontcache"
+    cat >"$work/fonts.conf" <<EOF
+<?xml version="1.0"?>
+<!DOCTYPE fontconfig SYSTEM "urn:fontconfig:fonts.dtd">
+<fontconfig>
+  <dir>$noto</dir>
+  <dir>/usr/share/fonts/truetype/dejavu</dir>
+  <cachedir>$work/fontcache</cachedir>
+  <cachedir>/var/cache/fontconfig</cachedir>
+  <include ignore_missing="yes">/etc/fonts/conf.d</include>
+</fontconfig>
+EOF
+    FONTCONFIG_FILE="$work/fonts.conf" fc-list : family >"$work/families.txt"
+    grep -q IPA "$work/families.txt" && fail "the IPA faces are not hidden"
+    measure noto light FONTCONFIG_FILE="$work/fonts.conf" "$exe"
+    if [ -e "$plugins/styles/adwaita.so" ]; then
+        measure noto-dark dark FONTCONFIG_FILE="$work/fonts.conf" "$exe" -style Adwaita-Dark
+    fi
+else
+    echo "skipped: Noto Sans CJK alone (fonts-noto-cjk is not installed)"
 fi
 [ "$failed" -eq 0 ] || fail "some text or mark does not stand out enough"
 echo "PASS"

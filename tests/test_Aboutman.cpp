@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <functional>
 #include <limits>
+#include <map>
 #include <memory>
 #include <set>
 
@@ -418,7 +419,7 @@ TEST(AboutWindow, TheFormHoldsItsControlsAndSettings) {
     };
     const Place places[] = {
         {w.Panel1, &w, {12, 4, 317, 257}},        {w.imgBack, w.Panel1, {8, 52, 300, 200}},
-        {w.Image2, w.Panel1, {12, 12, 32, 32}},   {w.Label1, w.Panel1, {112, 20, 87, 15}},
+        {w.Image2, w.Panel1, {12, 12, 32, 32}},   {w.Label1, w.Panel1, {112, 20, 120, 15}},
         {w.pbxView, w.Panel1, {8, 52, 300, 200}}, {w.Button1, &w, {120, 268, 101, 25}},
         {w.Memo1, &w, {20, 224, 301, 29}},
     };
@@ -629,68 +630,106 @@ TEST(AboutPictures, TheBackgroundIsALightBlueFieldWithGreenSpecklesAndTheMarkAcr
     EXPECT_EQ(cyanTop, 0);
 }
 
-TEST(AboutPictures, TheIconIsA16ColourIconWithItsMaskMatchingTheDesktopPicture) {
-    const QByteArray ico = ReadAll(kPictureDir + "robna_e.ico");
-    ASSERT_EQ(ico.size(), 22 + 40 + 16 * 4 + 32 * 16 + 32 * 4);
-    EXPECT_EQ(Resource("robna_e.ico"), ico);
-    // ICONDIR and its one entry.
+// One entry of an icon file as the system reads it: its size, colour count
+// and pixels, see-through ones transparent.
+struct IcoEntry {
+    int Width = 0, Height = 0, Colours = 0, Bits = 0;
+    QImage Image;
+};
+
+std::vector<IcoEntry> IcoEntries(const QByteArray& ico) {
+    std::vector<IcoEntry> entries;
     EXPECT_EQ(U16(ico, 0), 0);
     EXPECT_EQ(U16(ico, 2), 1);
-    EXPECT_EQ(U16(ico, 4), 1);
-    EXPECT_EQ(quint8(ico[6]), 32);
-    EXPECT_EQ(quint8(ico[7]), 32);
-    EXPECT_EQ(quint8(ico[8]), 16);
-    EXPECT_EQ(U16(ico, 10), 1);
-    EXPECT_EQ(U16(ico, 12), 4);
-    EXPECT_EQ(U32(ico, 14), std::uint32_t(ico.size() - 22));
-    EXPECT_EQ(U32(ico, 18), 22u);
-    // The DIB: its height counts the colour bitmap and the mask.
-    EXPECT_EQ(U32(ico, 22), 40u);
-    EXPECT_EQ(I32(ico, 26), 32);
-    EXPECT_EQ(I32(ico, 30), 64);
-    EXPECT_EQ(U16(ico, 34), 1);
-    EXPECT_EQ(U16(ico, 36), 4);
-    EXPECT_EQ(U32(ico, 38), 0u);
+    qsizetype end = 6 + 16 * qsizetype(U16(ico, 4));
+    for (int i = 0; i < int(U16(ico, 4)); ++i) {
+        const qsizetype at = 6 + 16 * i;
+        IcoEntry e;
+        e.Width = quint8(ico[at]) ? quint8(ico[at]) : 256;
+        e.Height = quint8(ico[at + 1]) ? quint8(ico[at + 1]) : 256;
+        e.Colours = quint8(ico[at + 2]);
+        e.Bits = U16(ico, at + 6);
+        const qsizetype dib = U32(ico, at + 12);
+        const std::uint32_t size = U32(ico, at + 8);
+        EXPECT_EQ(dib, end) << "the pictures follow one another";
+        end = dib + size;
+        // The DIB: its height counts the colour bitmap and the mask.
+        EXPECT_EQ(U32(ico, dib), 40u);
+        EXPECT_EQ(I32(ico, dib + 4), e.Width);
+        EXPECT_EQ(I32(ico, dib + 8), 2 * e.Height);
+        EXPECT_EQ(U16(ico, dib + 12), 1);
+        EXPECT_EQ(U16(ico, dib + 14), e.Bits);
+        EXPECT_EQ(U32(ico, dib + 16), 0u);
+        const qsizetype palette = dib + 40;
+        const qsizetype colour = palette + 16 * 4;
+        const int stride = (e.Width * 4 + 31) / 32 * 4;
+        const int maskStride = (e.Width + 31) / 32 * 4;
+        const qsizetype mask = colour + qsizetype(stride) * e.Height;
+        EXPECT_EQ(qsizetype(size), 40 + 16 * 4 + qsizetype(stride + maskStride) * e.Height);
+        e.Image = QImage(e.Width, e.Height, QImage::Format_ARGB32);
+        for (int y = 0; y < e.Height; ++y) {
+            const int row = e.Height - 1 - y;  // both bitmaps are stored bottom-up
+            for (int x = 0; x < e.Width; ++x) {
+                const quint8 pair = quint8(ico[colour + row * stride + x / 2]);
+                const int index = (x % 2 == 0) ? pair >> 4 : pair & 0x0F;
+                const bool clear = quint8(ico[mask + row * maskStride + x / 8]) & (0x80 >> (x % 8));
+                // A see-through pixel must leave the desktop as it is.
+                if (clear) {
+                    EXPECT_EQ(index, 0) << x << "," << y;
+                }
+                const qsizetype p = palette + 4 * index;
+                e.Image.setPixel(x, y, clear ? 0u
+                                             : qRgb(quint8(ico[p + 2]), quint8(ico[p + 1]),
+                                                    quint8(ico[p])));
+            }
+        }
+        entries.push_back(e);
+    }
+    EXPECT_EQ(end, ico.size());
+    return entries;
+}
 
-    const qsizetype palette = 22 + 40;
-    const qsizetype colour = palette + 16 * 4;
-    const qsizetype mask = colour + 32 * 16;
-    auto paletteColour = [&](int i) {
-        const qsizetype at = palette + 4 * i;
-        return qRgb(quint8(ico[at + 2]), quint8(ico[at + 1]), quint8(ico[at]));
-    };
+// Whether `big` is `small` with each pixel made a square of `factor` pixels.
+bool Enlarges(const QImage& big, const QImage& small, int factor) {
+    if (big.size() != small.size() * factor) return false;
+    for (int y = 0; y < big.height(); ++y)
+        for (int x = 0; x < big.width(); ++x)
+            if (big.pixel(x, y) != small.pixel(x / factor, y / factor)) return false;
+    return true;
+}
+
+// The sizes Windows uses, each with 16 colours and its mask; the 32 x 32 one
+// is the desktop picture's, the larger ones smaller ones enlarged by whole
+// numbers, so nothing is blurred.
+TEST(AboutPictures, TheIconHasEverySizeWindowsUsesDrawnSharp) {
+    const QByteArray ico = ReadAll(kPictureDir + "robna_e.ico");
+    EXPECT_EQ(Resource("robna_e.ico"), ico);
+    const std::vector<IcoEntry> entries = IcoEntries(ico);
+    std::map<int, QImage> bySize;
+    for (const IcoEntry& e : entries) {
+        SCOPED_TRACE(e.Width);
+        EXPECT_EQ(e.Height, e.Width);
+        EXPECT_EQ(e.Colours, 16);
+        EXPECT_EQ(e.Bits, 4);
+        EXPECT_TRUE(bySize.emplace(e.Width, e.Image).second) << "one picture a size";
+        int seeThrough = 0;
+        for (int y = 0; y < e.Height; ++y)
+            for (int x = 0; x < e.Width; ++x) seeThrough += qAlpha(e.Image.pixel(x, y)) == 0;
+        EXPECT_GT(seeThrough, 0);
+        EXPECT_LT(seeThrough, e.Width * e.Height / 4);
+    }
+    ASSERT_EQ(entries.size(), 5u);
+    for (int size : {16, 24, 32, 48, 256}) ASSERT_EQ(bySize.count(size), 1u) << size;
+    // The first is the 32 x 32 picture, the one a reader of one entry takes.
+    EXPECT_EQ(entries.front().Width, 32);
 
     const QByteArray pngBytes = ReadAll(kPictureDir + "robna_e.png");
     EXPECT_EQ(Resource("robna_e.png"), pngBytes);
     QImage png;
     ASSERT_TRUE(png.loadFromData(pngBytes, "PNG"));
-    ASSERT_EQ(png.size(), QSize(32, 32));
-    png = png.convertToFormat(QImage::Format_ARGB32);
-
-    std::set<QRgb> colours;
-    int seeThrough = 0;
-    for (int y = 0; y < 32; ++y) {
-        const int row = 31 - y;  // both bitmaps are stored bottom-up
-        for (int x = 0; x < 32; ++x) {
-            SCOPED_TRACE(testing::Message() << x << "," << y);
-            const quint8 pair = quint8(ico[colour + row * 16 + x / 2]);
-            const int index = (x % 2 == 0) ? pair >> 4 : pair & 0x0F;
-            const bool clear = quint8(ico[mask + row * 4 + x / 8]) & (0x80 >> (x % 8));
-            const QRgb shown = png.pixel(x, y);
-            colours.insert(shown);
-            if (clear) {
-                ++seeThrough;
-                EXPECT_EQ(index, 0) << "a see-through pixel must leave the desktop as it is";
-                EXPECT_EQ(qAlpha(shown), 0);
-            } else {
-                EXPECT_EQ(qAlpha(shown), 255);
-                EXPECT_EQ(paletteColour(index), shown | 0xFF000000u);
-            }
-        }
-    }
-    EXPECT_LE(colours.size(), 16u);
-    EXPECT_GT(seeThrough, 0);
-    EXPECT_LT(seeThrough, 32 * 32 / 4);
+    EXPECT_EQ(bySize[32], png.convertToFormat(QImage::Format_ARGB32));
+    EXPECT_TRUE(Enlarges(bySize[48], bySize[24], 2));
+    EXPECT_TRUE(Enlarges(bySize[256], bySize[32], 8));
 
     if (QImageReader::supportedImageFormats().contains("ico")) {
         QImage read;
@@ -702,6 +741,8 @@ TEST(AboutPictures, TheIconIsA16ColourIconWithItsMaskMatchingTheDesktopPicture) 
 TEST(AboutPictures, TheProgramIconIsTheMark) {
     const QIcon icon = ProgramIcon();
     ASSERT_FALSE(icon.isNull());
+    const QList<QSize> sizes = icon.availableSizes();
+    for (int size : {16, 24, 32, 48, 256}) EXPECT_TRUE(sizes.contains(QSize(size, size))) << size;
     const QImage shown = icon.pixmap(32, 32).toImage().convertToFormat(QImage::Format_ARGB32);
     QImage png(kPictureDir + "robna_e.png");
     EXPECT_EQ(shown, png.convertToFormat(QImage::Format_ARGB32));

@@ -1,16 +1,23 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QFontDatabase>
+#include <QImage>
+#include <QLabel>
+#include <QPainter>
 #include <QPalette>
 #include <QStyle>
 #include <QTest>
 #include <QStyleFactory>
+#include <QStyleOption>
 #include <QTabBar>
 #include <QVBoxLayout>
 #include <memory>
 #include <vector>
 
+#include "about/Aboutman.h"
 #include "components/VqScroll.h"
+#include "editor/Unit1.h"
 #include "platform/appstyle.h"
 #include "platform/stdctrls.h"
 #include "platform/tabcontrol.h"
@@ -200,6 +207,156 @@ TEST(TabStrip, FocusFrameAndPickedTabStandOutOnEveryPalette) {
                                                       unfocused.pixelColor(other.center().x(), y)));
             }
             EXPECT_GE(apart, kFocusContrast);
+        }
+    }
+}
+
+TEST(ScrollBar, ThumbStandsOutFromItsTroughOnEveryPalette) {
+    for (const auto& [name, palette] : DesktopPalettes()) {
+        SCOPED_TRACE(name);
+        TVqScrollBar bar;
+        bar.setPalette(palette);
+        bar.resize(73, 9);
+        bar.SetMax(999999);
+        bar.SetPosition(500000);
+        const QImage image = bar.grab().toImage();
+        QStyleOptionSlider option;
+        option.initFrom(&bar);
+        option.orientation = Qt::Horizontal;
+        option.minimum = bar.Min();
+        option.maximum = bar.Max();
+        option.sliderPosition = option.sliderValue = bar.Position();
+        option.subControls = QStyle::SC_All;
+        const auto part = [&](QStyle::SubControl sc) {
+            return bar.style()->subControlRect(QStyle::CC_ScrollBar, &option, sc, &bar);
+        };
+        const QRect thumb = part(QStyle::SC_ScrollBarSlider);
+        const QRect groove = part(QStyle::SC_ScrollBarGroove);
+        ASSERT_TRUE(groove.contains(thumb));
+        ASSERT_GT(thumb.left() - groove.left(), 4);
+        // The thumb's middle, and the trough halfway between the thumb and the groove's ends.
+        const int y = thumb.center().y();
+        const QColor middle = image.pixelColor(thumb.center().x(), y);
+        for (int x : {(groove.left() + thumb.left()) / 2, (thumb.right() + groove.right()) / 2}) {
+            EXPECT_GE(ContrastRatio(middle, image.pixelColor(x, y)), kFocusContrast)
+                << middle.name().toStdString() << " on "
+                << image.pixelColor(x, y).name().toStdString();
+        }
+    }
+}
+
+// A high-contrast theme's colours (Windows' black and white ones): every
+// edit's frame and scroll bar's track is found against the window.
+TEST(HighContrast, FramesAndTracksStandOutFromTheWindow) {
+    struct Theme {
+        const char* Name;
+        QColor Window, Text;
+    };
+    for (const Theme& t : {Theme{"Black", Qt::black, Qt::white}, Theme{"White", Qt::white, Qt::black}}) {
+        SCOPED_TRACE(t.Name);
+        QPalette p;
+        for (QPalette::ColorRole r : {QPalette::Window, QPalette::Base, QPalette::Button})
+            p.setColor(r, t.Window);
+        for (QPalette::ColorRole r : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+            p.setColor(r, t.Text);
+        ASSERT_TRUE(IsHighContrastPalette(p));
+        QWidget window;
+        window.setPalette(p);
+        auto* edit = new TEdit(&window);
+        edit->setGeometry(8, 8, 73, 23);
+        auto* bar = new TVqScrollBar(&window);
+        bar->setGeometry(8, 40, 73, 9);
+        bar->SetMax(999999);
+        bar->SetPosition(500000);
+        const QImage frame = edit->grab().toImage();
+        const QImage track = bar->grab().toImage();
+        for (const QPoint& at : {QPoint(0, 11), QPoint(36, 0), QPoint(72, 11), QPoint(36, 22)})
+            EXPECT_GE(ContrastRatio(frame.pixelColor(at), t.Window), kFocusContrast)
+                << "edit " << at.x() << "," << at.y();
+        for (const QPoint& at : {QPoint(20, 0), QPoint(20, 8), QPoint(52, 0), QPoint(52, 8)})
+            EXPECT_GE(ContrastRatio(track.pixelColor(at), t.Window), kFocusContrast)
+                << "bar " << at.x() << "," << at.y();
+        EXPECT_GE(ContrastRatio(track.pixelColor(36, 4), track.pixelColor(20, 4)), kFocusContrast)
+            << "thumb";
+    }
+    // The desktops' own palettes are not taken for one.
+    for (const auto& [name, palette] : DesktopPalettes())
+        EXPECT_FALSE(IsHighContrastPalette(palette)) << name;
+}
+
+namespace {
+
+// The face most desktops bring for Japanese, whose kana are all a full em
+// wide where the designed faces' are narrower.
+const QString kWideFace = QStringLiteral("Noto Sans CJK JP");
+
+// Gives every control of a window that has a face of its own the wide face.
+void InWideFace(QWidget* window) {
+    QList<QWidget*> widgets = window->findChildren<QWidget*>();
+    widgets.prepend(window);
+    for (QWidget* w : widgets) {
+        if (!w->testAttribute(Qt::WA_SetFont)) continue;
+        QFont font = w->font();
+        font.setFamilies({kWideFace});
+        w->setFont(font);
+    }
+}
+
+// How many columns right of a label's place its caption would cover, drawn
+// by the program's style as the label draws it, were nothing cut off there.
+int InkBeyond(const QLabel* label) {
+    const QRect place = label->contentsRect();
+    QImage image(place.width() + 100, place.height(), QImage::Format_RGB32);
+    image.setDotsPerMeterX(qRound(label->logicalDpiX() / 0.0254));
+    image.setDotsPerMeterY(qRound(label->logicalDpiY() / 0.0254));
+    image.fill(Qt::white);
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, Qt::black);
+    QPainter painter(&image);
+    painter.setFont(label->font());
+    label->style()->drawItemText(&painter, QRect(QPoint(0, 0), place.size()),
+                                 int(label->alignment()) | Qt::TextDontClip, palette, true,
+                                 label->text(), QPalette::WindowText);
+    painter.end();
+    int beyond = 0;
+    for (int x = place.width(); x < image.width(); ++x) {
+        for (int y = 0; y < image.height(); ++y) {
+            if (qGray(image.pixel(x, y)) < 200) {
+                ++beyond;
+                break;
+            }
+        }
+    }
+    return beyond;
+}
+
+}  // namespace
+
+// Every caption of both windows stays whole in its designed place: in the
+// installed faces as designed, and in a face with wider kana set tighter.
+TEST(Captions, StayWholeInTheirPlacesInWiderFaces) {
+    if (!QFontDatabase::hasFamily(kWideFace))
+        GTEST_SKIP() << kWideFace.toStdString() << " is not installed";
+    TForm1 editor;
+    TfrmAboutMan about(&editor);
+    for (QWidget* window : std::initializer_list<QWidget*>{&editor, &about}) {
+        QList<QLabel*> labels;
+        for (QLabel* label : window->findChildren<QLabel*>())
+            if (!label->text().isEmpty() && !label->wordWrap()) labels << label;
+        ASSERT_FALSE(labels.isEmpty());
+        // In the faces the layout was made for, nothing is set tighter.
+        for (QLabel* label : labels)
+            EXPECT_EQ(TProgramStyle::FittingFont(label->font(), label->text(),
+                                                 int(label->alignment()),
+                                                 label->contentsRect().width(), label),
+                      label->font())
+                << label->objectName().toStdString() << " "
+                << label->font().toString().toStdString();
+        InWideFace(window);
+        for (QLabel* label : labels) {
+            ASSERT_EQ(label->font().family(), kWideFace) << label->objectName().toStdString();
+            EXPECT_EQ(InkBeyond(label), 0) << label->objectName().toStdString() << " "
+                                            << label->text().toStdString();
         }
     }
 }

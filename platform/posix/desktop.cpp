@@ -1,8 +1,11 @@
 #include "platform/desktop.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QEventLoop>
+#include <QFontDatabase>
 #include <QProcess>
+#include <QStringList>
 #include <QTimer>
 
 const char* ViewerProgram() { return "xdg-open"; }
@@ -61,9 +64,27 @@ const char* PlacementStoreHint() {
 }
 
 
-// The IPA faces have close to the same metrics as the designed ones.
+// The IPA faces have close to the same metrics as the designed ones; where
+// only Noto Sans CJK is installed, as on most desktops, its Japanese faces,
+// whose kana are wider (the program's style sets a text too wide for its
+// place tighter). Named outright, so that kanji take their Japanese forms
+// whatever the locale.
 QString InstalledFace(const QString& designed) {
-    if (designed == QStringLiteral("ＭＳ Ｐゴシック")) return QStringLiteral("IPAPGothic");
-    if (designed == QStringLiteral("ＭＳ ゴシック")) return QStringLiteral("IPAGothic");
-    return designed;
+    QStringList candidates;
+    if (designed == QStringLiteral("ＭＳ Ｐゴシック"))
+        candidates << QStringLiteral("IPAPGothic") << QStringLiteral("Noto Sans CJK JP");
+    else if (designed == QStringLiteral("ＭＳ ゴシック"))
+        candidates << QStringLiteral("IPAGothic") << QStringLiteral("Noto Sans Mono CJK JP");
+    else
+        return designed;
+    for (const QString& face : candidates)
+        if (QFontDatabase::hasFamily(face)) return face;
+    return candidates.front();
+}
+
+QString ShownPath(const QString& path) {
+    const QString home = QDir::homePath();
+    // Not the root folder as a home: "~/etc/passwd" would mislead.
+    if (home.size() > 1 && path.startsWith(home + u'/')) return u'~' + path.mid(home.size());
+    return path;
 }

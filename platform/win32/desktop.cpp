@@ -51,3 +51,5 @@ QString InstalledFace(const QString& designed) {
         if (QFontDatabase::hasFamily(face)) return face;
     return designed;
 }
+
+QString ShownPath(const QString& path) { return QDir::toNativeSeparators(path); }

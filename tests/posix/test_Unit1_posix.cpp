@@ -58,3 +58,20 @@ TEST_F(EditorTest, AGameSaveDuringTheWriteIsKeptAndAskedAbout) {
     Put(ours, 128 + 12, 777, 4);
     EXPECT_EQ(ReadAll(m_save), ours);
 }
+
+// A save in the home folder is shown from "~", as the desktop's own programs
+// show it; a folder that only begins like the home folder is not the home.
+TEST_F(EditorTest, TheStatusBarShowsASaveInTheHomeFolderFromTilde) {
+    const QByteArray home = qgetenv("HOME");
+    const QString folder = m_dir.filePath(QStringLiteral("ゲーム/ろびなPALS"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString save = folder + QStringLiteral("/robna01.dat");
+    WriteAll(save, m_original);
+    qputenv("HOME", QFile::encodeName(m_dir.path()));
+    Open(save);
+    EXPECT_EQ(StatusText(), QStringLiteral("~/ゲーム/ろびなPALS/robna01.dat"));
+    qputenv("HOME", QFile::encodeName(m_dir.filePath(QStringLiteral("ゲ"))));
+    Open(save);
+    EXPECT_EQ(StatusText(), save);
+    qputenv("HOME", home);
+}

@@ -13,6 +13,16 @@ define them (1:1 to 21:1), for the end-to-end scripts.
   pixels.py apart IMAGE X1 X2 Y ROWS
       the greatest contrast between the pixels of columns X1 and X2 over
       ROWS rows from Y.
+  pixels.py pair IMAGE X1 Y1 X2 Y2
+      the contrast between two pixels: a frame's and the window's beside it.
+  pixels.py tones IMAGE X Y W H
+      how many colours the rectangle holds: text drawn smoothed has many
+      between its own and the background's, jagged text only those two.
+  pixels.py room IMAGE X Y W H [X Y W H ...]
+      how many columns at the right end of each rectangle hold nothing that
+      stands out (1.5:1) from its commonest colour: the least of them, and
+      the index of the rectangle that has it. A text cut off at its place's
+      edge leaves none.
 
 Each prints its figures; with --at-least N after the command's name it
 also exits 1 when the (first) figure is below N.
@@ -85,13 +95,39 @@ def apart(path, x1, x2, y, rows):
     return [max(contrast(pixel(image, x1, y + j), pixel(image, x2, y + j)) for j in range(rows))]
 
 
+def pair(path, x1, y1, x2, y2):
+    image = load(path)
+    return [contrast(pixel(image, x1, y1), pixel(image, x2, y2))]
+
+
+def tones(path, x, y, w, h):
+    image = load(path)
+    return [float(len({pixel(image, x + i, y + j) for i in range(w) for j in range(h)}))]
+
+
+def room(path, *rects):
+    image = load(path)
+    least, which = None, 0
+    for k in range(0, len(rects), 4):
+        x, y, w, h = rects[k:k + 4]
+        rows = [[pixel(image, x + i, y + j) for i in range(w)] for j in range(h)]
+        background = collections.Counter(c for row in rows for c in row).most_common(1)[0][0]
+        free = 0
+        while free < w and all(contrast(row[w - 1 - free], background) <= 1.5 for row in rows):
+            free += 1
+        if least is None or free < least:
+            least, which = free, k // 4
+    return [float(least), which]
+
+
 def main(argv):
     command, args = argv[1], argv[2:]
     floor = None
     if args and args[0] == "--at-least":
         floor, args = float(args[1]), args[2:]
     files = 2 if command == "changed" else 1
-    figures = {"core": core, "changed": changed, "apart": apart}[command](
+    figures = {"core": core, "changed": changed, "apart": apart, "pair": pair, "tones": tones,
+               "room": room}[command](
         *args[:files], *map(int, args[files:]))
     print(" ".join(f"{v:.2f}" if isinstance(v, float) else str(v) for v in figures))
     return 1 if floor is not None and figures[0] < floor else 0

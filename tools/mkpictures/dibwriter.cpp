@@ -81,40 +81,51 @@ QByteArray BmpFile(const TIndexedPicture& picture, int bitsPerPixel) {
     return out;
 }
 
-QByteArray IcoFile(const TIndexedPicture& picture, const std::vector<bool>& transparent) {
+QByteArray IcoFile(const std::vector<TIconImage>& images) {
     constexpr int kBits = 4;
     constexpr int kColours = 16;
-    const std::uint32_t xorSize = std::uint32_t(Stride(picture.Width, kBits)) * picture.Height;
-    const std::uint32_t andSize = std::uint32_t(Stride(picture.Width, 1)) * picture.Height;
-    const std::uint32_t dibSize = kInfoHeaderSize + 4 * kColours + xorSize + andSize;
-    constexpr std::uint32_t kDirSize = 6 + 16;
+    constexpr std::uint32_t kEntrySize = 16;
+    const auto dibSize = [](const TIndexedPicture& p) {
+        return kInfoHeaderSize + 4 * kColours + std::uint32_t(Stride(p.Width, kBits)) * p.Height +
+               std::uint32_t(Stride(p.Width, 1)) * p.Height;
+    };
 
     QByteArray out;
     // ICONDIR
     Put16(out, 0);
     Put16(out, 1);  // icon
-    Put16(out, 1);  // one entry
-    // ICONDIRENTRY
-    out.append(char(picture.Width));
-    out.append(char(picture.Height));
-    out.append(char(kColours));
-    out.append(char(0));
-    Put16(out, 1);  // planes
-    Put16(out, kBits);
-    Put32(out, dibSize);
-    Put32(out, kDirSize);
-    // The DIB: its height counts the colour bitmap and the mask together.
-    PutInfoHeader(out, picture.Width, 2 * picture.Height, kBits, xorSize + andSize, kColours);
-    PutPalette(out, picture.Palette, kColours);
-    PutPixels(out, picture, kBits);
-    const int maskStride = Stride(picture.Width, 1);
-    for (int y = picture.Height - 1; y >= 0; --y) {
-        QByteArray row(maskStride, '\0');
-        for (int x = 0; x < picture.Width; ++x) {
-            if (transparent[std::size_t(y) * picture.Width + x])
-                row[x / 8] = char(std::uint8_t(row[x / 8]) | (0x80 >> (x % 8)));
+    Put16(out, std::uint16_t(images.size()));
+    // ICONDIRENTRY for each, then the DIBs in the same order.
+    std::uint32_t offset = 6 + kEntrySize * std::uint32_t(images.size());
+    for (const TIconImage& image : images) {
+        const TIndexedPicture& p = image.Picture;
+        out.append(char(p.Width & 0xFF));  // 256 is written as 0
+        out.append(char(p.Height & 0xFF));
+        out.append(char(kColours));
+        out.append(char(0));
+        Put16(out, 1);  // planes
+        Put16(out, kBits);
+        Put32(out, dibSize(p));
+        Put32(out, offset);
+        offset += dibSize(p);
+    }
+    for (const TIconImage& image : images) {
+        const TIndexedPicture& p = image.Picture;
+        // The DIB: its height counts the colour bitmap and the mask together.
+        PutInfoHeader(out, p.Width, 2 * p.Height, kBits,
+                      std::uint32_t(Stride(p.Width, kBits) + Stride(p.Width, 1)) * p.Height,
+                      kColours);
+        PutPalette(out, p.Palette, kColours);
+        PutPixels(out, p, kBits);
+        const int maskStride = Stride(p.Width, 1);
+        for (int y = p.Height - 1; y >= 0; --y) {
+            QByteArray row(maskStride, '\0');
+            for (int x = 0; x < p.Width; ++x) {
+                if (image.Transparent[std::size_t(y) * p.Width + x])
+                    row[x / 8] = char(std::uint8_t(row[x / 8]) | (0x80 >> (x % 8)));
+            }
+            out.append(row);
         }
-        out.append(row);
     }
     return out;
 }

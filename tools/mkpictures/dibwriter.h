@@ -21,7 +21,14 @@ struct TIndexedPicture {
 // files are put together here.
 QByteArray BmpFile(const TIndexedPicture& picture, int bitsPerPixel);
 
-// A Windows icon file with one 4-bit entry: the colour bitmap followed by its
-// AND mask. `transparent[i]` set marks pixel i as see-through; its colour
-// index should be 0 (black), so the XOR step leaves the desktop unchanged.
-QByteArray IcoFile(const TIndexedPicture& picture, const std::vector<bool>& transparent);
+// One picture of an icon: `Transparent[i]` set marks pixel i as see-through;
+// its colour index should be 0 (black), so the XOR step leaves the desktop
+// unchanged.
+struct TIconImage {
+    TIndexedPicture Picture;
+    std::vector<bool> Transparent;
+};
+
+// A Windows icon file with one 4-bit entry for each picture, in the order
+// given: the colour bitmap followed by its AND mask.
+QByteArray IcoFile(const std::vector<TIconImage>& images);

@@ -1,7 +1,8 @@
 // Draws the About window's pictures and the program icon:
 //   back.bmp     300 x 200, 8 bits per pixel, 256-colour palette
 //   monitor.bmp  32 x 32, 4 bits per pixel, 16-colour palette
-//   robna_e.ico  32 x 32, 16 colours, one 4-bit entry with its AND mask
+//   robna_e.ico  16 colours, a 4-bit entry with its AND mask for each size
+//                Windows uses: 32 x 32 first, then 16, 24, 48 and 256
 //   robna_e.png  the same icon for desktop entries
 //   robna_e_48.png, robna_e_64.png, robna_e_128.png, robna_e_256.png and
 //   robna_e.svg  the icon drawn from the mark's outline for the larger sizes
@@ -299,6 +300,60 @@ QImage DrawIcon() {
     return image;
 }
 
+// The mark in letters 5 high with one-pixel strokes, for the smallest icon.
+const TGlyph kTinyQ = {".##.", "#..#", "#..#", "#.##", ".###"};
+const TGlyph kTinyE = {"###", "#..", "##.", "#..", "###"};
+const TGlyph kTinyL = {"#..", "#..", "#..", "#..", "###"};
+
+// The icon drawn anew for a smaller square, pixel for pixel as the 32 x 32
+// one: the tile with its lit rim and upper half, the leaning mark with its
+// shadow (upright when too small to lean), the underline and the glint; `corner` is how far the corners are
+// cut, `rule` how many rows the underline has.
+QImage DrawSmallIcon(int n, const TGlyph* mark, int markX, int markY, int lineY, int corner,
+                     int rule) {
+    QImage image(n, n, QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    auto box = [&](int x0, int y0, int x1, int y1, int index) {
+        p.fillRect(QRect(QPoint(x0, y0), QPoint(x1, y1)), QColor(kIconPalette[index]));
+    };
+    const int middle = n / 2 - 2;
+    for (int i = 0; i <= corner; ++i) box(corner - i, i, n - 1 - corner + i, n - 1 - i, 6);
+    for (int i = 0; i < corner; ++i) box(corner - i, i + 1, n - 1 - corner + i, n - 2 - i, 1);
+    box(corner, corner, n - 1 - corner, middle, 2);
+    box(corner, 1, n - 1 - corner, 1, 3);
+    box(1, corner, 1, middle, 3);
+    int width = -1;
+    for (int i = 0; i < 3; ++i) width += GlyphWidth(mark[i]) + 1;
+    const bool lean = mark[0].size() >= 7;  // five rows are too few to lean
+    PutMark(p, mark, markX + 1, markY + 1, kIconPalette[6], lean);  // shadow
+    PutMark(p, mark, markX, markY, kIconPalette[4], lean);
+    box(markX, lineY, markX + width, lineY + rule - 1, 7);
+    box(markX, lineY, markX + width, lineY, 4);
+    box(n - 4, 3, n - 4, 3, 5);
+    return image;
+}
+
+// A picture of the icon `factor` times as large, each pixel a square of
+// pixels: larger, and exactly as sharp.
+TIconImage Enlarged(const TIconImage& image, int factor) {
+    const TIndexedPicture& from = image.Picture;
+    TIconImage big;
+    big.Picture.Width = from.Width * factor;
+    big.Picture.Height = from.Height * factor;
+    big.Picture.Palette = from.Palette;
+    big.Picture.Pixels.resize(std::size_t(big.Picture.Width) * big.Picture.Height);
+    big.Transparent.resize(big.Picture.Pixels.size());
+    for (int y = 0; y < big.Picture.Height; ++y)
+        for (int x = 0; x < big.Picture.Width; ++x) {
+            const std::size_t to = std::size_t(y) * big.Picture.Width + x;
+            const std::size_t at = std::size_t(y / factor) * from.Width + x / factor;
+            big.Picture.Pixels[to] = from.Pixels[at];
+            big.Transparent[to] = image.Transparent[at];
+        }
+    return big;
+}
+
 // The icon's pixels as palette indices, see-through pixels as index 0.
 TIndexedPicture IconIndices(const QImage& icon, std::vector<bool>& transparent) {
     QImage opaque = icon.convertToFormat(QImage::Format_RGB32);
@@ -486,10 +541,20 @@ int main(int argc, char** argv) {
 
     std::vector<bool> transparent;
     const TIndexedPicture icon = IconIndices(DrawIcon(), transparent);
+    // The sizes Windows asks for: 16 and 24 drawn for their size, 32 the
+    // icon itself, 48 and 256 the 24 and the 32 enlarged by whole numbers.
+    const TGlyph tiny[] = {kTinyQ, kTinyE, kTinyL};
+    const TGlyph small[] = {kSmallQ, kSmallE, kSmallL};
+    TIconImage icon16, icon24;
+    icon16.Picture = IconIndices(DrawSmallIcon(16, tiny, 2, 5, 12, 1, 1), icon16.Transparent);
+    icon24.Picture = IconIndices(DrawSmallIcon(24, small, 3, 6, 16, 2, 2), icon24.Transparent);
+    const TIconImage icon32{icon, transparent};
+    const std::vector<TIconImage> icons = {icon32, icon16, icon24, Enlarged(icon24, 2),
+                                           Enlarged(icon32, 8)};
 
     bool ok = Write(dir + "back.bmp", BmpFile(back, 8));
     ok = Write(dir + "monitor.bmp", BmpFile(monitor, 4)) && ok;
-    ok = Write(dir + "robna_e.ico", IcoFile(icon, transparent)) && ok;
+    ok = Write(dir + "robna_e.ico", IcoFile(icons)) && ok;
     const QImage png = IconPng(icon, transparent);
     if (!png.save(dir + "robna_e.png", "PNG")) {
         std::fprintf(stderr, "mkpictures: cannot write %srobna_e.png\n", qPrintable(dir));
