@@ -101,8 +101,13 @@ if(CMAKE_HOST_UNIX AND TARGET Qt6::rcc)
         list(GET configs 0 config)
         get_target_property(rcc Qt6::rcc IMPORTED_LOCATION_${config})
     endif()
-    set(ROBNA_E_RCC ${PROJECT_BINARY_DIR}/robna_e-rcc)
-    # Rewritten only when its text changes, which makes the resources anew.
+    # Its name holds the time: autorcc runs again when its rcc is another.
+    file(GLOB old_wrappers ${PROJECT_BINARY_DIR}/rcc-at-*)
+    set(ROBNA_E_RCC ${PROJECT_BINARY_DIR}/rcc-at-${ROBNA_E_SOURCE_DATE_EPOCH})
+    list(REMOVE_ITEM old_wrappers ${ROBNA_E_RCC})
+    if(old_wrappers)
+        file(REMOVE ${old_wrappers})
+    endif()
     file(CONFIGURE OUTPUT ${ROBNA_E_RCC} CONTENT
         "#!/bin/sh\nSOURCE_DATE_EPOCH=${ROBNA_E_SOURCE_DATE_EPOCH} exec '${rcc}' \"$@\"\n" @ONLY)
     file(CHMOD ${ROBNA_E_RCC} PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE
