@@ -2,8 +2,8 @@
 # Builds the release files of the current commit twice and checks that they
 # come out byte for byte the same: two clones of the commit in folders of
 # different names, under different umasks, a second apart, each built with
-# the project's own commands (the second one reaching the Windows Qt through
-# another path). The release files: the Linux program build/robna_e and the
+# the project's own commands (the second one in another time zone, under
+# another user name, reaching the Windows Qt through another path). The release files: the Linux program build/robna_e and the
 # .deb from cpack with its SHA256SUMS; the Windows robna_e.exe, the zip, the
 # installer and their SHA256SUMS. Where two differ, diffoscope shows how.
 #
@@ -61,6 +61,7 @@ sleep 1
 (
     umask 077
     export ROBNA_E_QT_PREFIX="$work/elsewhere/qt" ROBNA_E_GTEST_PREFIX="$work/elsewhere/gtest"
+    export TZ=Asia/Tokyo USER=another-builder LOGNAME=another-builder
     build "$work/the-second-clone"
 )
 
