@@ -23,6 +23,8 @@ done
 wants() { [[ " ${parts[*]} " == *" $1 "* ]]; }
 
 "$top/scripts/deps.sh" git diffoscope-minimal
+# What the Linux build needs; scripts/windows/build.sh installs its own.
+if wants linux; then "$top/scripts/deps.sh"; fi
 commit="$(git -C "$top" rev-parse HEAD)"
 if [ -n "$(git -C "$top" status --porcelain --untracked-files=no)" ]; then
     echo "check_reproducible: uncommitted changes are not part of the check"
