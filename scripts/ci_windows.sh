@@ -18,5 +18,5 @@ scripts/deps.sh openbox xdotool x11-utils imagemagick python3
 step build scripts/windows/build.sh
 step suite scripts/windows/test.sh
 step package scripts/windows/package.sh
-if [ -f tests/wine_release.sh ]; then step release bash tests/wine_release.sh build-win; fi
+step release bash tests/wine_release.sh build-win
 step look bash tests/wine_look.sh build-win
