@@ -52,7 +52,7 @@ build() {
     fi
     if wants windows; then
         echo "--- $dir: Windows"
-        ROBNA_E_JOBS="$jobs" scripts/windows/build.sh --target robna_e >build-win.log
+        ROBNA_E_JOBS="$jobs" scripts/windows/build.sh --target robna_e robna_e_setup >build-win.log
         scripts/windows/package.sh >>build-win.log
     fi
 }
