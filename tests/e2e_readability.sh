@@ -24,17 +24,6 @@ cp "$src/examples/robna01.dat" "$work/robna01.dat"
 plugins="$(qtpaths6 --plugin-dir 2>/dev/null || echo /usr/lib/x86_64-linux-gnu/qt6/plugins)"
 
 failed=0
-# check NAME WHAT FLOOR pixels.py-arguments...: prints the figure, notes a shortfall.
-check() {
-    local name="$1" what="$2" floor="$3"; shift 3
-    local figures
-    if figures="$($px "$1" --at-least "$floor" "${@:2}")"; then
-        echo "$name: $what ${figures%% *} (at least $floor)"
-    else
-        echo "FAIL $name: $what ${figures%% *}, below $floor" >&2
-        failed=1
-    fi
-}
 
 # measure NAME DARK env-and-command...: starts the editor, opens the sample,
 # takes a screenshot with the focus in an edit and one with the focus on the

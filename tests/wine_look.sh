@@ -39,16 +39,6 @@ mkdir -p "$WINEPREFIX/drive_c/saves"
 cp "$src/examples/robna01.dat" "$WINEPREFIX/drive_c/saves/robna01.dat"
 
 failed=0
-check() {  # name what floor pixels.py-arguments...
-    local name="$1" what="$2" floor="$3"; shift 3
-    local figures
-    if figures="$($px "$1" --at-least "$floor" "${@:2}")"; then
-        echo "$name: $what ${figures%% *} (at least $floor)"
-    else
-        echo "FAIL $name: $what ${figures%% *}, below $floor" >&2
-        failed=1
-    fi
-}
 
 # shot NAME: starts the editor on the sample, the focus in the first figure
 # and the pointer away, takes its screenshot and ends it.

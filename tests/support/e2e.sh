@@ -46,6 +46,19 @@ sample_save_in_work() {
     cp "$save" "$work/original.dat"
 }
 
+# check NAME WHAT FLOOR pixels.py-arguments...: measures a screenshot with
+# pixels.py ($px), prints the figure and notes a shortfall in $failed.
+check() {
+    local name="$1" what="$2" floor="$3"; shift 3
+    local figures
+    if figures="$($px "$1" --at-least "$floor" "${@:2}")"; then
+        echo "$name: $what ${figures%% *} (at least $floor)"
+    else
+        echo "FAIL $name: $what ${figures%% *}, below $floor" >&2
+        failed=1
+    fi
+}
+
 # start_xvfb [screen]: starts Xvfb on a display number that the server picks
 # itself (-displayfd), so scripts running side by side can never end up on
 # one server, and waits until it answers. The server never resets: by
