@@ -42,8 +42,31 @@ if(NOT EXISTS "${ROBNA_E_QT_PREFIX}/lib/cmake/Qt6/Qt6Config.cmake")
                         "or set ROBNA_E_QT_PREFIX")
 endif()
 
+# The linker orders a program's imports by the paths of the libraries it
+# found them in, so where Qt lies on the builder's machine would show in the
+# program. Every library is reached through one folder of the build instead:
+# Qt through a link in it, the compiler's and the system's libraries through
+# links beside it.
+execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-libgcc-file-name
+                OUTPUT_VARIABLE robna_e_libgcc OUTPUT_STRIP_TRAILING_WHITESPACE)
+get_filename_component(robna_e_gcc_libs "${robna_e_libgcc}" DIRECTORY)
+set(robna_e_links "${CMAKE_BINARY_DIR}/libraries")
+file(MAKE_DIRECTORY "${robna_e_links}/system")
+file(CREATE_LINK "${ROBNA_E_QT_PREFIX}" "${robna_e_links}/qt" SYMBOLIC)
+foreach(dir "/usr/${ROBNA_E_MINGW}/lib" "${robna_e_gcc_libs}")
+    file(GLOB robna_e_archives "${dir}/*.a")
+    foreach(archive IN LISTS robna_e_archives)
+        get_filename_component(robna_e_name "${archive}" NAME)
+        file(CREATE_LINK "${archive}" "${robna_e_links}/system/${robna_e_name}" SYMBOLIC)
+    endforeach()
+endforeach()
+if(NOT CMAKE_EXE_LINKER_FLAGS_INIT MATCHES "-L${robna_e_links}/system")
+    string(APPEND CMAKE_EXE_LINKER_FLAGS_INIT " -L${robna_e_links}/system")
+    string(APPEND CMAKE_SHARED_LINKER_FLAGS_INIT " -L${robna_e_links}/system")
+endif()
+
 # Headers, libraries and packages of the target only; programs of the host.
-set(CMAKE_FIND_ROOT_PATH /usr/${ROBNA_E_MINGW} ${ROBNA_E_QT_PREFIX} ${ROBNA_E_GTEST_PREFIX})
+set(CMAKE_FIND_ROOT_PATH /usr/${ROBNA_E_MINGW} ${robna_e_links}/qt ${ROBNA_E_GTEST_PREFIX})
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
