@@ -277,6 +277,24 @@ TEST_F(SafeWrite, AnExchangeLooksAtWhatCameOut) {
     }
 }
 
+// A link whose file has gone (the game moved its save, say) is not written
+// through: neither a file in the link's place nor one where it points, and
+// the caller hears that the name is no file to write, not that another
+// file took it.
+TEST_F(SafeWrite, LinkToNothingIsNotWritten) {
+    ASSERT_TRUE(QFile::link(P("gone.dat"), P("save.dat")));
+    for (const bool look : {false, true}) {
+        SCOPED_TRACE(look ? "with the last look" : "without");
+        const TWriteFault fault =
+            look ? ReplaceFileContent(P("save.dat"), Pattern(5000), {}, [] { return true; },
+                                      [](const std::optional<TFileStamp>&) { return true; })
+                 : ReplaceFileContent(P("save.dat"), Pattern(5000));
+        EXPECT_EQ(fault, TWriteFault::BadName);
+        EXPECT_EQ(QFileInfo(P("save.dat")).symLinkTarget(), P("gone.dat"));
+        EXPECT_EQ(Entries(), QStringList({"save.dat"}));
+    }
+}
+
 TEST_F(SafeWrite, InPlaceRewritePastTheFileSizeLimitChangesNothing) {
     MakeClosedFolder(Pattern(2000));
     EXPECT_EQ(RunAsOrdinaryUser([&] {

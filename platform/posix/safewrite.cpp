@@ -309,16 +309,15 @@ TWriteFault ReplaceFileContent(const QString& target, QByteArrayView content,
             // nothing of the link or of what it points to is kept or touched.
             exists = false;
         } else {
-            exists = ::stat(dst.constData(), &old) == 0;
             // Replacing the name of a link would cut it loose from its file;
-            // replace the file it points to instead. One that the system
-            // follows but cannot spell out (a path too long for it) is not
-            // written at all.
+            // replace the file it points to instead. One whose file has gone,
+            // or that the system follows but cannot spell out (a path too
+            // long for it), is not written at all.
             char resolved[PATH_MAX];
-            if (exists) {
-                if (::realpath(dst.constData(), resolved) == nullptr) return TWriteFault::BadName;
-                dst = QByteArray(resolved);
-            }
+            if (::stat(dst.constData(), &old) != 0 ||
+                ::realpath(dst.constData(), resolved) == nullptr)
+                return TWriteFault::BadName;
+            dst = QByteArray(resolved);
         }
     }
     if (exists) {
