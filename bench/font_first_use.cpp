@@ -21,7 +21,7 @@ int main(int argc, char** argv) {
     QElapsedTimer timer;
     timer.start();
     const int width = QFontMetrics(font).horizontalAdvance(QStringLiteral("ファイル読み込み"));
-    const double ms = timer.nsecsElapsed() / 1e6;
+    const double ms = static_cast<double>(timer.nsecsElapsed()) / 1e6;
     const QFontInfo info(font);
     std::printf("%.2f %d %s\n", ms, width, info.family().toUtf8().constData());
     return 0;
