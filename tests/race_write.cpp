@@ -129,8 +129,10 @@ namespace {
 using TSetInfo = BOOL(WINAPI*)(HANDLE, FILE_INFO_BY_HANDLE_CLASS, LPVOID, DWORD);
 using TMoveEx = BOOL(WINAPI*)(LPCWSTR, LPCWSTR, DWORD);
 using TRead = BOOL(WINAPI*)(HANDLE, LPVOID, DWORD, LPDWORD, LPOVERLAPPED);
+using TReplace = BOOL(WINAPI*)(LPCWSTR, LPCWSTR, LPCWSTR, DWORD, LPVOID, LPVOID);
 TSetInfo g_realSetInfo;
 TMoveEx g_realMove;
+TReplace g_realReplace;
 TRead g_realRead;
 
 bool KeyOf(HANDLE h, TKey& key) {
@@ -186,6 +188,21 @@ BOOL WINAPI HookedMove(LPCWSTR from, LPCWSTR to, DWORD flags) {
     return ok;
 }
 
+// Older writers replaced the save by ReplaceFileW.
+BOOL WINAPI HookedReplace(LPCWSTR replaced, LPCWSTR replacement, LPCWSTR backup, DWORD flags,
+                          LPVOID exclude, LPVOID reserved) {
+    DWORD error = 0;
+    const bool ok = AroundReplace(replaced && IsSaveName(replaced), false,
+                                  [&] { return replaced && NamesOldFile(replaced); }, [&] {
+                                      const bool done = g_realReplace(replaced, replacement, backup,
+                                                                      flags, exclude, reserved);
+                                      error = ::GetLastError();
+                                      return done;
+                                  });
+    ::SetLastError(error);
+    return ok;
+}
+
 BOOL WINAPI HookedRead(HANDLE h, LPVOID buf, DWORD n, LPDWORD got, LPOVERLAPPED overlapped) {
     TKey key;
     if (g_game && g_moment == Moment::Look && KeyOf(h, key)) BeforeRead(key);
@@ -229,6 +246,7 @@ void InstallHooks() {
     Patch("SetFileInformationByHandle", &HookedSetInfo, g_realSetInfo);
     Patch("MoveFileExW", &HookedMove, g_realMove);
     Patch("ReadFile", &HookedRead, g_realRead);
+    Patch("ReplaceFileW", &HookedReplace, g_realReplace);
 }
 
 // The game's side, past the hooks.
