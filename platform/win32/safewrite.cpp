@@ -284,8 +284,11 @@ TWriteFault ReplaceFileContent(const QString& target, QByteArrayView content,
     if (!oldLink.empty()) {
         if (!OldFileAsSeen(oldLink, cameOut)) {
             // Written to since the last look: the game's save goes back. Where
-            // it cannot, it stays beside under its second name.
-            PutBack(oldLink, dst);
+            // it cannot, it stays beside without the mark, so that no clean-up
+            // ever takes it for a leftover of ours.
+            if (!PutBack(oldLink, dst))
+                ::MoveFileExW(oldLink.c_str(), oldLink.substr(0, oldLink.size() - kMarkChars - 1).c_str(),
+                              MOVEFILE_WRITE_THROUGH);
             return TWriteFault::Vetoed;
         }
         unlink();
