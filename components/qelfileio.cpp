@@ -157,8 +157,9 @@ TQelFileDump::TSaveResult TQelFileDump::Save(const TDiskFile* expected) {
     QFile* const hold = TargetMayStayOpenWhileReplaced() ? &held : nullptr;
     if (expected) {
         unchanged = [this, expected, hold] { return FileAt(m_fileName, hold) == *expected; };
-        cameOut = [expected, &held](const std::optional<TFileStamp>& out) {
-            return out ? CameOutAsSeen(held, *out, *expected) : expected->Size < 0;
+        cameOut = [expected, &held](const std::optional<TFileStamp>& out, QFile* oldFile) {
+            return out ? CameOutAsSeen(oldFile ? *oldFile : held, *out, *expected)
+                       : expected->Size < 0;
         };
     }
     switch (ReplaceFileContent(m_fileName, QByteArrayView(m_image), {}, unchanged, cameOut)) {

@@ -87,7 +87,14 @@ struct TWriteAttributes {
 // cameOut is asked about the file that came out of the name (nullopt: the
 // name was free, and the new file then takes it only if it still is). False
 // puts the old file back and reports Vetoed. Where no exchange is possible
+// but a file may have a second name (Windows), the old file keeps one from
+// before mayReplace until the new file has the target's name, and cameOut
+// is asked about it then, with the old file open for reading in `oldFile`:
+// what was written to it in between is put back in the same way, though a
+// file renamed over the name in that moment is beyond any look. Elsewhere
 // cameOut is never asked and the new file is renamed over the target.
+// Without `oldFile` the caller reads the old file through a handle of its
+// own.
 //
 // None means that the target's name holds the new file when this returns;
 // where another file took the name meanwhile the write reports Vetoed when
@@ -97,7 +104,8 @@ struct TWriteAttributes {
 // of an open one.
 bool TargetMayStayOpenWhileReplaced();
 
-using TCameOut = std::function<bool(const std::optional<TFileStamp>& old)>;
+class QFile;
+using TCameOut = std::function<bool(const std::optional<TFileStamp>& old, QFile* oldFile)>;
 TWriteFault ReplaceFileContent(const QString& target, QByteArrayView content,
                                const TWriteAttributes& attributes = {},
                                const std::function<bool()>& mayReplace = {},

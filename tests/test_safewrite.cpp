@@ -250,7 +250,7 @@ TEST_F(SafeWrite, AnExchangeLooksAtWhatCameOut) {
         g_noExchange = !c.Exchanges;
         const TWriteFault fault = ReplaceFileContent(
             P("save.dat"), Pattern(5000), {}, [] { return true; },
-            [&](const std::optional<TFileStamp>& old) {
+            [&](const std::optional<TFileStamp>& old, QFile*) {
                 ++asked;
                 out = old;
                 return c.Answer;

@@ -199,7 +199,7 @@ TWriteFault TakeName(int fd, const QByteArray& temp, const QByteArray& dst,
             RemoveStaleTemporaries(folder, dst);
             struct stat out {};
             if (::lstat(temp.constData(), &out) != 0 || !S_ISREG(out.st_mode) ||
-                !cameOut(StampOf(out))) {
+                !cameOut(StampOf(out), nullptr)) {
                 PutBack(fd, temp, dst);
                 return TWriteFault::Vetoed;
             }
@@ -216,7 +216,7 @@ TWriteFault TakeName(int fd, const QByteArray& temp, const QByteArray& dst,
         const int err = errno;
         if (err == ENOENT) {
             // The name is free: the new file takes it only if it still is.
-            if (!cameOut(std::nullopt)) {
+            if (!cameOut(std::nullopt, nullptr)) {
                 ::unlink(temp.constData());
                 return TWriteFault::Vetoed;
             }

@@ -4,7 +4,11 @@
 
 #include "platform/win32/replacename.h"
 
+#include <fcntl.h>
+#include <io.h>
+
 #include <QCryptographicHash>
+#include <QFile>
 #include <QRandomGenerator>
 #include <algorithm>
 #include <cstdint>
@@ -131,6 +135,56 @@ TWriteFault ProbeTarget(const std::wstring& target) {
     }
 }
 
+// A second name for the target, made before the last look so that the old
+// file outlives its replacement: what a game writes to it up to the rename
+// is looked at afterwards. Marked as this program's temporaries are, so that
+// one a killed writer left goes once the target has moved on. Empty where
+// the file system has no second names.
+std::wstring LinkOldFile(const std::wstring& folder, const std::wstring& target) {
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const std::wstring name = folder + L"\\" + TempName(target);
+        if (::CreateHardLinkW(name.c_str(), target.c_str(), nullptr)) return name;
+        const DWORD error = ::GetLastError();
+        if (error != ERROR_ALREADY_EXISTS && error != ERROR_FILE_EXISTS) break;
+    }
+    return {};
+}
+
+// Whether cameOut takes the old file, read through its second name, for
+// the one the last look saw. One that cannot be opened is taken, as
+// without a second name.
+bool OldFileAsSeen(const std::wstring& link, const TCameOut& cameOut) {
+    const HANDLE h = ::CreateFileW(link.c_str(), GENERIC_READ,
+                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                   OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return true;
+    const int fd = ::_open_osfhandle(intptr_t(h), _O_RDONLY | _O_BINARY);
+    if (fd < 0) {
+        ::CloseHandle(h);
+        return true;
+    }
+    QFile old;
+    if (!old.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::_close(fd);
+        return true;
+    }
+    const std::optional<TFileStamp> stamp = OpenFileStamp(old);
+    return !stamp || cameOut(stamp, &old);
+}
+
+// Puts the old file back at the target's name, by one replacing rename.
+bool PutBack(const std::wstring& link, const std::wstring& target) {
+    for (int attempt = 0; attempt < kBusyAttempts; ++attempt) {
+        if (::MoveFileExW(link.c_str(), target.c_str(),
+                          MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+            return true;
+        const DWORD error = ::GetLastError();
+        if (!(Busy(error) || error == ERROR_ACCESS_DENIED)) return false;
+        ::Sleep(kBusyPauseMs);
+    }
+    return false;
+}
+
 }  // namespace
 
 // A rename over a file that is open fails (Wine refuses it even with delete
@@ -140,7 +194,7 @@ bool TargetMayStayOpenWhileReplaced() { return false; }
 TWriteFault ReplaceFileContent(const QString& target, QByteArrayView content,
                                const TWriteAttributes& attributes,
                                const std::function<bool()>& mayReplace,
-                               const TCameOut& /*cameOut: no exchange of names here*/) {
+                               const TCameOut& cameOut) {
     if (target.endsWith(u'/') || target.endsWith(u'\\')) return TWriteFault::BadName;
     std::wstring dst = LongPath(target);
     if (dst.empty()) return TWriteFault::BadName;
@@ -207,16 +261,38 @@ TWriteFault ReplaceFileContent(const QString& target, QByteArrayView content,
     // What ReplaceFileW would keep of the old file.
     if (exists) CarryOver(file.Get(), dst);
     if (!::FlushFileBuffers(file.Get())) return discard(TWriteFault::WriteFailed);
-    if (mayReplace && !mayReplace()) return discard(TWriteFault::Vetoed);
+    // No exchange of names here: the old file keeps a second name instead.
+    const std::wstring oldLink = exists && cameOut ? LinkOldFile(folder, dst) : std::wstring();
+    const auto unlink = [&oldLink] {
+        if (!oldLink.empty()) ::DeleteFileW(oldLink.c_str());
+    };
+    if (mayReplace && !mayReplace()) {
+        unlink();
+        return discard(TWriteFault::Vetoed);
+    }
     switch (RenameOver(file, temp, dst)) {
         case TRenameOutcome::Done:
             break;
         case TRenameOutcome::Failed:
+            unlink();
             return discard(TWriteFault::RenameFailed);
         case TRenameOutcome::Displaced:
+            unlink();
             return TWriteFault::RenameFailed;  // what is at the name now stays
     }
     file.Close();
+    if (!oldLink.empty()) {
+        if (!OldFileAsSeen(oldLink, cameOut)) {
+            // Written to since the last look: the game's save goes back. Where
+            // it cannot, it stays beside without the mark, so that no clean-up
+            // ever takes it for a leftover of ours.
+            if (!PutBack(oldLink, dst))
+                ::MoveFileExW(oldLink.c_str(), oldLink.substr(0, oldLink.size() - kMarkChars - 1).c_str(),
+                              MOVEFILE_WRITE_THROUGH);
+            return TWriteFault::Vetoed;
+        }
+        unlink();
+    }
     RemoveStaleTemporaries(folder, dst);
     return TWriteFault::None;
 }

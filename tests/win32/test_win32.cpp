@@ -433,6 +433,33 @@ TEST_F(Win32Files, AReplacedFileKeepsItsAttributesAndAccessList) {
     EXPECT_EQ(ReadAll(bak), "old save");
 }
 
+// A game that rewrites the save after the last look said yes, before the
+// new file has the name, keeps its save: the old file, still reachable,
+// shows the change and goes back. One left alone is replaced; either way
+// nothing stays beside.
+TEST_F(Win32Files, AGameWriteAfterTheLastLookIsPutBack) {
+    const QString save = P(QStringLiteral("robna01.dat"));
+    for (const bool gameWrites : {false, true}) {
+        SCOPED_TRACE(gameWrites ? "game writes" : "nobody writes");
+        WriteAll(save, "old save");
+        int asked = 0;
+        const TWriteFault fault = ReplaceFileContent(
+            save, QByteArrayView("new save"), {},
+            [&] {
+                if (gameWrites) WriteAll(save, "game's save");
+                return true;
+            },
+            [&](const std::optional<TFileStamp>& old, QFile* oldFile) {
+                ++asked;
+                return old && oldFile && oldFile->seek(0) && oldFile->readAll() == "old save";
+            });
+        EXPECT_EQ(asked, 1);
+        EXPECT_EQ(fault, gameWrites ? TWriteFault::Vetoed : TWriteFault::None);
+        EXPECT_EQ(ReadAll(save), gameWrites ? "game's save" : "new save");
+        EXPECT_EQ(Entries(), QStringList{QStringLiteral("robna01.dat")});
+    }
+}
+
 TEST_F(Win32Files, TheShellsFailureToOpenAFileIsReported) {
     const QString kindless = P(QStringLiteral("help.robna_e_no_viewer"));
     WriteAll(kindless, "no program opens this kind");
