@@ -287,7 +287,7 @@ TEST_F(SafeWrite, LinkToNothingIsNotWritten) {
         SCOPED_TRACE(look ? "with the last look" : "without");
         const TWriteFault fault =
             look ? ReplaceFileContent(P("save.dat"), Pattern(5000), {}, [] { return true; },
-                                      [](const std::optional<TFileStamp>&) { return true; })
+                                      [](const std::optional<TFileStamp>&, QFile*) { return true; })
                  : ReplaceFileContent(P("save.dat"), Pattern(5000));
         EXPECT_EQ(fault, TWriteFault::BadName);
         EXPECT_EQ(QFileInfo(P("save.dat")).symLinkTarget(), P("gone.dat"));
