@@ -89,7 +89,13 @@ cp "$work/original.dat" "$expected"
 put_le "$expected" $((128 + 12)) 777777 4
 put_le "$expected" $((128 + 16)) 60000 4
 put_le "$expected" $((228 + 12)) 4243 4
-cmp "$expected" "$save" || fail "the save does not hold the expected bytes"
+if ! cmp "$expected" "$save"; then
+    # What the two players' changed figures came out as, for the log.
+    for at in $((128 + 12)) $((128 + 16)) $((228 + 12)); do
+        echo "at $at: expected $(od -An -tu4 -j "$at" -N4 "$expected"), saved $(od -An -tu4 -j "$at" -N4 "$save")"
+    done
+    fail "the save does not hold the expected bytes"
+fi
 cmp "$work/original.dat" "$(dirname "$save")/robna01.BAK" || fail "the backup is not the original save"
 
 for v in Top Left Width Height; do
