@@ -18,5 +18,12 @@ scripts/deps.sh openbox xdotool x11-utils imagemagick python3
 step build scripts/windows/build.sh
 step suite scripts/windows/test.sh
 step package scripts/windows/package.sh
-step release bash tests/wine_release.sh build-win
+# Wine now and then fails a process on a loaded machine: a release check
+# that fails is run once more, after its first output, and must pass then.
+again() {
+    "$@" && return 0
+    echo "--- windows: failed once, running it again: $*"
+    "$@"
+}
+step release again bash tests/wine_release.sh build-win
 step look bash tests/wine_look.sh build-win

@@ -6,7 +6,9 @@
 # silently, started, and uninstalled.
 # Usage: wine_release.sh <Windows build folder with the zip and installer>
 # Screenshots stay in the build folder: wine-editor.png, wine-about.png.
-set -euo pipefail
+set -Eeuo pipefail
+# A command that fails without its own message says where it stopped.
+trap 'echo "wine_release: stopped at line $LINENO: $BASH_COMMAND" >&2' ERR
 out="$(cd "${1:?usage: wine_release.sh <build-win>}" && pwd)"
 src="$(cd "$(dirname "$0")/.." && pwd)"
 if ! command -v wine >/dev/null; then
