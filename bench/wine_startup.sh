@@ -13,27 +13,12 @@ runs="${3:-11}"
 [ -x "$host/bench/mapwait" ] || { echo "wine_startup.sh: no $host/bench/mapwait (build the Linux side)" >&2; exit 1; }
 [ -f "$win/bench/bare_window.exe" ] || { echo "wine_startup.sh: no $win/bench/bare_window.exe" >&2; exit 1; }
 
-# shellcheck source=../tests/support/e2e.sh
-. "$src/tests/support/e2e.sh"
-e2e_begin
-more_cleanup() { wineserver -k 2>/dev/null || true; }
-start_xvfb 1024x768x24 || fail "no X server came up"
-unset QT_QPA_PLATFORM QT_SCALE_FACTOR WINEPATH
-export WINEPREFIX="$work/prefix" WINEDEBUG=-all LANG=ja_JP.UTF-8
-mkdir -p "$WINEPREFIX"
-wineserver -p
-"$src/scripts/windows/wine-prefix.sh" "$WINEPREFIX"
-
-# Both programs from folders laid out as the zip is, so that each finds
-# its DLLs beside itself as on Windows.
-packaged() { compgen -G "$win/package/robna_e-*-win64" | head -n 1; }
-[ -n "$(packaged)" ] || ROBNA_E_WIN_BUILD="$win" "$src/scripts/windows/package.sh" >/dev/null
-package="$(packaged)"
+# shellcheck source=wine_bench.sh
+. "$src/bench/wine_bench.sh"
 cp -r "$package" "$work/editor"
 cp -r "$package" "$work/bare"
 x86_64-w64-mingw32-strip -o "$work/bare/bare_window.exe" "$win/bench/bare_window.exe"
 
-median() { sort -n | awk '{a[NR]=$1} END {print (NR%2) ? a[(NR+1)/2] : (a[NR/2]+a[NR/2+1])/2}'; }
 run() { (cd "$work" && "$host/bench/mapwait" 1500 wine "$2") >>"$work/$1.txt" 2>/dev/null || true; }
 wait_exit() { for _ in $(seq 50); do pgrep -f "$1" >/dev/null || return 0; sleep 0.1; done; }
 
