@@ -173,9 +173,7 @@ TEST_F(FileDumpTest, SavesOnlyOverTheFileItSaw) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
-        WriteAll(save, Pattern(300));
-        m_dump.SetFileName(save);
-        ASSERT_TRUE(m_dump.LoadFile());
+        ASSERT_NO_FATAL_FAILURE(Load(Pattern(300), QStringLiteral("save.dat")));
         m_dump.SetByte(7, 0);
         m_dump.SetErrMsg(QStringLiteral("earlier"));
         TQelFileDump::TDiskFile seen;

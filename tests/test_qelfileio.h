@@ -21,9 +21,9 @@ protected:
     void SetUp() override { ASSERT_TRUE(m_dir.isValid()); }
     QString Path(const QString& name) const { return m_dir.filePath(name); }
     // An image loaded from a file of the given bytes.
-    void Load(const QByteArray& bytes) {
-        WriteAll(Path("in.dat"), bytes);
-        m_dump.SetFileName(Path("in.dat"));
+    void Load(const QByteArray& bytes, const QString& name = QStringLiteral("in.dat")) {
+        WriteAll(Path(name), bytes);
+        m_dump.SetFileName(Path(name));
         ASSERT_TRUE(m_dump.LoadFile());
     }
     // Names nothing in the folder but the given files (no temporary left behind).

@@ -319,9 +319,7 @@ TEST_F(FileDumpTest, LastLookSeesAWriteDuringItsRead) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
-        WriteAll(save, Pattern(300));
-        m_dump.SetFileName(save);
-        ASSERT_TRUE(m_dump.LoadFile());
+        ASSERT_NO_FATAL_FAILURE(Load(Pattern(300), QStringLiteral("save.dat")));
         m_dump.SetByte(7, 0);
         TQelFileDump::TDiskFile seen;
         ASSERT_FALSE(m_dump.FileChangedOnDisk(&seen));
