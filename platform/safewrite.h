@@ -50,6 +50,11 @@ struct TWriteAttributes {
     TLinkAtTarget Link = TLinkAtTarget::WriteThrough;
 };
 
+// Whether the file at the target's name may be held open through
+// ReplaceFileContent: some systems refuse to let another file take the name
+// of an open one.
+bool TargetMayStayOpenWhileReplaced();
+
 // Replaces the whole content of a file, making it when it is missing.
 //
 // As a rule the content goes to an unnamed temporary file in the target's
@@ -99,11 +104,6 @@ struct TWriteAttributes {
 // None means that the target's name holds the new file when this returns;
 // where another file took the name meanwhile the write reports Vetoed when
 // mayReplace was given, else RenameFailed.
-// Whether the file at the target's name may be held open through
-// ReplaceFileContent: some systems refuse to let another file take the name
-// of an open one.
-bool TargetMayStayOpenWhileReplaced();
-
 class QFile;
 using TCameOut = std::function<bool(const std::optional<TFileStamp>& old, QFile* oldFile)>;
 TWriteFault ReplaceFileContent(const QString& target, QByteArrayView content,
