@@ -28,6 +28,11 @@ export HOME="$work/home"
 mkdir -p "$HOME/ゲーム/ろびなPALS"
 mv "$save" "$HOME/ゲーム/ろびなPALS/robna01.dat"
 save="$HOME/ゲーム/ろびなPALS/robna01.dat"
+# The open dialog starts in that folder, as after an earlier run, so that
+# only the file's name is typed: xdotool types characters outside the
+# keyboard's map by remapping a key, which now and then loses one.
+printf 'REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\QEL\\ROBNA_E\\UNIT1]\n"LastFolder"="%s"\n\n' \
+    "$(dirname "$save")" >"$ROBNA_E_REGISTRY"
 
 "$exe" &
 app_pid=$!
@@ -44,7 +49,7 @@ wait "$second" || fail "the refused start did not end with 0"
 
 # Open the sample through the real dialog by typing its path.
 click "$win" 332 28
-open_in_dialog "$save"
+open_in_dialog robna01.dat
 
 # Money on hand by typing, then the deposit with its scroll bar (Page Down).
 click "$win" 180 83
