@@ -5,8 +5,8 @@
 #include <QImageReader>
 #include <QPainter>
 #include <QProcess>
-#include <QStaticText>
 #include <QRegularExpression>
+#include <QStaticText>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>

@@ -16,7 +16,6 @@
 
 namespace {
 
-
 // Gives tests the geometry of the bar's parts, as the style lays them out.
 template <class Base>
 class Probe : public Base {
