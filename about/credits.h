@@ -20,9 +20,6 @@ constexpr int Pitch(int fontHeight) {
 constexpr std::int64_t LineY(int line, int pitch, std::int32_t creditsTop) {
     return std::int64_t(pitch) * line + creditsTop;
 }
-constexpr std::int64_t ShadowY(int line, int pitch, std::int32_t creditsTop) {
-    return LineY(line, pitch, creditsTop) + ShadowShift;
-}
 
 // The scroll position after a tick: one pixel up, and back to 0 once every
 // line has passed. Worked in 64 bits, and a memo too tall for a 32-bit
@@ -32,8 +29,5 @@ constexpr std::int32_t NextTop(std::int32_t creditsTop, std::int64_t lines, int 
     if (next < -(lines * pitch) || next < std::numeric_limits<std::int32_t>::min()) return 0;
     return std::int32_t(next);
 }
-
-// Ticks from one drawing with position 0 to the next.
-constexpr std::int64_t CycleTicks(std::int64_t lines, int pitch) { return lines * pitch + 1; }
 
 }  // namespace Credits

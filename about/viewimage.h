@@ -20,7 +20,6 @@ public:
 
     // The drawing surface; made (white) at the control's size on first use.
     QImage& Bitmap();
-    bool HasBitmap() const { return !m_bitmap.isNull(); }
 
     // The font text is drawn in on the surface.
     QFont CanvasFont() const { return m_canvasFont; }

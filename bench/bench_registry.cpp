@@ -26,27 +26,15 @@
 
 #include "placement/placement.h"
 #include "platform/core/registry.h"
+#include "tests/support/fakeplacement.h"
 
 namespace {
 
 const QString kUnit1 = QStringLiteral("SOFTWARE\\QEL\\ROBNA_E\\UNIT1");
 const QString kAboutman = QStringLiteral("SOFTWARE\\QEL\\ROBNA_E\\Aboutman");
 
-class TWindow : public TPlacementWindow {
-public:
-    int Top() const override { return m_v[0]; }
-    void SetTop(int v) override { m_v[0] = v; }
-    int Left() const override { return m_v[1]; }
-    void SetLeft(int v) override { m_v[1] = v; }
-    int Width() const override { return m_v[2]; }
-    void SetWidth(int v) override { m_v[2] = v; }
-    int Height() const override { return m_v[3]; }
-    void SetHeight(int v) override { m_v[3] = v; }
-    TPosition Position() const override { return m_position; }
-    void SetPosition(TPosition v) override { m_position = v; }
-    int m_v[4] = {10, 20, 640, 480};
-    TPosition m_position = poScreenCenter;
-};
+// The window's values before any restore.
+FakeWindow Window() { return {10, 20, 640, 480, FakeWindow::Log::None}; }
 
 QTemporaryDir& Dir() {
     static QTemporaryDir dir;
@@ -181,9 +169,9 @@ void BM_Restore(benchmark::State& state) {
     Paired(
         state,
         [] {
-            TWindow w;
+            FakeWindow w = Window();
             RestoreWindowPlacement(w, kUnit1);
-            if (w.m_position != poDesigned) std::abort();
+            if (w.CurrentPosition() != poDesigned) std::abort();
         },
         [&] { PlainRead(encoded); });
     state.SetBytesProcessed(state.iterations() * QFile(path).size());
@@ -198,17 +186,17 @@ void BM_Save(benchmark::State& state) {
     const QByteArray bytes = f.readAll();
     const QByteArray floorPath = QFile::encodeName(path) + ".floor";
     const QByteArray folder = QFile::encodeName(Dir().path());
-    TWindow w;
+    FakeWindow w = Window();
     Paired(
         state,
         [&] {
-            ++w.m_v[0];
+            w.SetTop(w.Top() + 1);
             SaveWindowPlacement(w, kUnit1);
         },
         [&] { PlainRewrite(bytes, floorPath, folder); });
-    TWindow check;
+    FakeWindow check = Window();
     RestoreWindowPlacement(check, kUnit1);
-    if (check.m_v[0] != w.m_v[0]) std::abort();
+    if (check.Top() != w.Top()) std::abort();
     state.SetBytesProcessed(state.iterations() * bytes.size());
 }
 BENCHMARK(BM_Save)->Apply(StoreArgs);
@@ -248,9 +236,9 @@ void PeakMemory(benchmark::State& state, F&& step) {
 
 void BM_RestorePeakMemory(benchmark::State& state) {
     PeakMemory(state, [] {
-        TWindow w;
+        FakeWindow w = Window();
         RestoreWindowPlacement(w, kUnit1);
-        if (w.m_position != poDesigned) std::abort();
+        if (w.CurrentPosition() != poDesigned) std::abort();
     });
 }
 BENCHMARK(BM_RestorePeakMemory)
@@ -263,9 +251,9 @@ BENCHMARK(BM_RestorePeakMemory)
     ->Unit(benchmark::kMillisecond);
 
 void BM_SavePeakMemory(benchmark::State& state) {
-    TWindow w;
+    FakeWindow w = Window();
     PeakMemory(state, [&] {
-        ++w.m_v[0];
+        w.SetTop(w.Top() + 1);
         SaveWindowPlacement(w, kUnit1);
     });
 }

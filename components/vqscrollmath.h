@@ -22,13 +22,4 @@ inline std::int32_t LimitedPosition(TScrollCode code, std::int32_t scrollPos, st
     return scrollmath::Clamp(pos, INT32_MIN, INT32_MAX);
 }
 
-// The whole road of one notification: from the current position and the
-// thumb's true position to the position the bar ends at.
-inline std::int32_t NewPosition(TScrollCode code, std::int32_t position, std::int32_t trackPos,
-                                const TScrollMetrics& m, std::int32_t pageSize) {
-    const std::int32_t base =
-        scrollmath::BasePosition(code, position, scrollmath::NotifiedThumb(trackPos), m);
-    return scrollmath::Clamp(LimitedPosition(code, base, trackPos, pageSize, m.Max), m.Min, m.Max);
-}
-
 }  // namespace vqscroll

@@ -31,6 +31,7 @@
 
 #include "placement/placement.h"
 #include "platform/core/registry.h"
+#include "tests/support/fakeplacement.h"
 
 namespace {
 
@@ -38,27 +39,6 @@ QString g_dir;
 QString g_store;
 
 const QStringList kNames{"Top", "Left", "Width", "Height"};
-
-class TFakeWindow : public TPlacementWindow {
-public:
-    TFakeWindow(int top, int left, int width, int height)
-        : m_top(top), m_left(left), m_width(width), m_height(height) {}
-    int Top() const override { return m_top; }
-    void SetTop(int v) override { m_top = v; }
-    int Left() const override { return m_left; }
-    void SetLeft(int v) override { m_left = v; }
-    int Width() const override { return m_width; }
-    void SetWidth(int v) override { m_width = v; }
-    int Height() const override { return m_height; }
-    void SetHeight(int v) override { m_height = v; }
-    TPosition Position() const override { return m_position; }
-    void SetPosition(TPosition v) override { m_position = v; }
-    std::vector<int> Values() const { return {m_top, m_left, m_width, m_height}; }
-
-private:
-    int m_top, m_left, m_width, m_height;
-    TPosition m_position = poScreenCenter;
-};
 
 [[noreturn]] void Fail(const char* what, const QString& detail = {}) {
     std::fprintf(stderr, "fuzz_registry: %s %s\n", what, detail.toUtf8().constData());
@@ -346,7 +326,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
     const QString key = (h & 0x100) ? "SOFTWARE\\QEL\\ROBNA_E\\Aboutman"
                                     : "SOFTWARE\\QEL\\ROBNA_E\\UNIT1";
     h >>= 9;
-    TFakeWindow closing(Pick(h), Pick(h), Pick(h), Pick(h));
+    FakeWindow closing(Pick(h), Pick(h), Pick(h), Pick(h), FakeWindow::Log::None);
 
     const Candidates candidates = CandidatesOf(before);
     const Readings old = ReadAllValues(candidates);
@@ -355,7 +335,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
     CheckNoStrayFiles();
     const QByteArray after = ReadFile();
 
-    TFakeWindow opening(1, 2, 3, 4);
+    FakeWindow opening(1, 2, 3, 4, FakeWindow::Log::None);
     RestoreWindowPlacement(opening, key);
     const bool restored = opening.Position() == poDesigned && opening.Values() == closing.Values();
     if (!restored) {

@@ -3,8 +3,10 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QImageReader>
+#include <QPainter>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QStaticText>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -59,48 +61,6 @@ const QStringList kCreditLines = {
 };
 
 // --- the arithmetic ----------------------------------------------------------
-
-struct CycleCase {
-    const char* Name;
-    int Lines;
-    int FontHeight;
-    int Pitch;
-    int Line;
-    int LineYAtStart;
-    int Cycle;
-};
-void PrintTo(const CycleCase& c, std::ostream* os) { *os << c.Name; }
-
-class CreditsCycle : public ::testing::TestWithParam<CycleCase> {};
-
-TEST_P(CreditsCycle, PitchLinePlaceAndCycle) {
-    const CycleCase& c = GetParam();
-    const int pitch = Credits::Pitch(c.FontHeight);
-    EXPECT_EQ(pitch, c.Pitch);
-    EXPECT_EQ(Credits::LineY(c.Line, pitch, 0), c.LineYAtStart);
-    EXPECT_EQ(Credits::ShadowY(c.Line, pitch, 0), c.LineYAtStart + 3);
-    EXPECT_EQ(Credits::CycleTicks(c.Lines, pitch), c.Cycle);
-
-    // The positions successive ticks draw with, from a fresh start.
-    std::vector<std::int32_t> drawn;
-    std::int32_t top = 0;
-    for (int t = 0; t <= c.Cycle; ++t) {
-        drawn.push_back(top);
-        top = Credits::NextTop(top, c.Lines, pitch);
-    }
-    EXPECT_EQ(drawn.front(), 0);
-    for (int t = 1; t < c.Cycle; ++t) ASSERT_EQ(drawn[t], -t) << "tick " << t;
-    EXPECT_EQ(drawn[c.Cycle - 1], -(c.Lines * pitch)) << "last position of the cycle";
-    EXPECT_EQ(drawn[c.Cycle], 0) << "the tick after a full cycle starts over";
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Credits, CreditsCycle,
-    ::testing::Values(CycleCase{"TwentyOneLinesOf15px", 21, 15, 19, 11, 209, 400},
-                      CycleCase{"NegativeFontHeight", 21, -15, 19, 11, 209, 400},
-                      CycleCase{"EighteenPixelFont", 21, 18, 22, 11, 242, 463},
-                      CycleCase{"NoLinesStaysAtZero", 0, 15, 19, 0, 0, 1}),
-    [](const auto& info) { return std::string(info.param.Name); });
 
 TEST(CreditsArithmetic, AMemoTooTallForThePositionStartsOverInsteadOfWrapping) {
     constexpr auto kMin = std::numeric_limits<std::int32_t>::min();
@@ -169,6 +129,81 @@ TBand BlackIn(const QImage& frame, int top, int bottom) {
             }
     return b;
 }
+
+// A memo of `Lines` lines, only line `Line` not empty, in a view font of
+// `FontPx` pixels: the line is drawn `Pitch` pixels per line down from the
+// scroll position, its shadow 3 pixels down and right of it, and the
+// position runs from 0 one pixel up per tick until every line has passed,
+// `Cycle` ticks in all, then starts over.
+struct CycleCase {
+    const char* Name;
+    int Lines;
+    int FontPx;
+    int Line;
+    int Pitch;
+    int Cycle;
+};
+void PrintTo(const CycleCase& c, std::ostream* os) { *os << c.Name; }
+
+class CreditsCycle : public ::testing::TestWithParam<CycleCase> {};
+
+TEST_P(CreditsCycle, TheLineIsDrawnAtItsPlaceAndTheCreditsStartOver) {
+    const CycleCase& c = GetParam();
+    TestUi().Clear();
+    const QImage back = Background();
+    TfrmAboutMan w(nullptr);
+    w.Timer1->stop();
+    QStringList lines(c.Lines);
+    if (c.Lines > 0) lines[c.Line] = QStringLiteral("ろびなＰＡＬＳ");
+    w.Memo1->setPlainText(c.Lines > 0 ? lines.join(u'\n') + u'\n' : QString());
+    ASSERT_EQ(w.MemoLines().size(), c.Lines);
+    QFont font = w.pbxView->CanvasFont();
+    font.setPixelSize(c.FontPx);
+    w.pbxView->SetCanvasFont(font);
+
+    // The tick that draws the line with its top at y 100.
+    const int atMiddle = c.Pitch * c.Line - 100;
+    std::vector<std::int32_t> drawn;
+    int seen = 0;
+    for (int t = 0; t <= c.Cycle; ++t) {
+        drawn.push_back(w.CreditsPosition());
+        w.Timer1Timer(nullptr);
+        if (c.Lines == 0 || drawn.back() != -atMiddle) continue;
+        ++seen;
+        SCOPED_TRACE("the tick that draws with " + std::to_string(drawn.back()));
+        const QImage frame = w.pbxView->Bitmap().copy();
+        // The text's pixels are those of the line drawn alone at x 20, y 100.
+        QImage alone = frame;
+        alone.fill(Qt::white);
+        {
+            QPainter p(&alone);
+            p.setFont(font);
+            p.setPen(Qt::black);
+            p.drawStaticText(20, 100, QStaticText(lines[c.Line]));
+        }
+        EXPECT_GT(BlackIn(frame, 0, frame.height()).Black, 20);
+        for (int y = 0; y < frame.height(); ++y)
+            for (int x = 0; x < frame.width(); ++x)
+                ASSERT_EQ(IsBlack(frame, x, y), IsBlack(alone, x, y)) << x << "," << y;
+        const TFrameCheck check = CheckFrame(frame, back);
+        EXPECT_GT(check.Grey, 0);
+        EXPECT_EQ(check.Other, 0);
+        EXPECT_EQ(check.LoneShadow, 0);
+        EXPECT_EQ(check.LoneText, 0);
+    }
+    for (int t = 0; t < c.Cycle; ++t) ASSERT_EQ(drawn[t], -t) << "tick " << t;
+    EXPECT_EQ(drawn[c.Cycle], 0) << "the tick after a full cycle starts over";
+    EXPECT_EQ(seen, c.Lines > 0 ? 1 : 0) << "ticks that drew the line at y 100";
+    EXPECT_TRUE(TestUi().Messages.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Credits, CreditsCycle,
+    ::testing::Values(CycleCase{"TwentyOneLinesOf15px", 21, 15, 11, 19, 400},
+                      CycleCase{"EighteenPixelFont", 21, 18, 11, 22, 463},
+                      CycleCase{"TenLinesOf12px", 10, 12, 9, 16, 161},
+                      CycleCase{"NoLinesStaysAtZero", 0, 15, 0, 19, 1}),
+    [](const auto& info) { return std::string(info.param.Name); });
 
 class AboutDrawing : public ::testing::Test {
 protected:

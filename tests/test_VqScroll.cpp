@@ -7,92 +7,14 @@
 #include <QTest>
 #include <QVBoxLayout>
 #include <QWheelEvent>
+#include <optional>
 #include <utility>
 #include <vector>
 
 #include "components/VqScroll.h"
-#include "components/vqscrollmath.h"
 #include "ui_vqscroll_form.h"
 
-// ---- The arithmetic of one notification -------------------------------------
-
 namespace {
-
-constexpr TScrollMetrics kHundred{0, 100, 1, 10};
-constexpr TScrollMetrics kMoney{0, 999999, 1, 10000};
-
-struct MathCase {
-    const char* name;
-    TScrollCode code;
-    std::int32_t position;
-    std::int32_t trackPos;
-    TScrollMetrics metrics;
-    std::int32_t pageSize;
-    std::int32_t expected;
-};
-
-void PrintTo(const MathCase& c, std::ostream* os) { *os << c.name; }
-
-class NotificationMath : public ::testing::TestWithParam<MathCase> {};
-
-TEST_P(NotificationMath, GivesThePosition) {
-    const MathCase& c = GetParam();
-    EXPECT_EQ(vqscroll::NewPosition(c.code, c.position, c.trackPos, c.metrics, c.pageSize),
-              c.expected);
-}
-
-constexpr TScrollMetrics kMin20{20, 100, 1, 10};
-constexpr TScrollMetrics kWhole{INT32_MIN, INT32_MAX, 32767, 32767};
-constexpr TScrollMetrics kLow{INT32_MIN, INT32_MIN + 10, 1, 1};
-
-INSTANTIATE_TEST_SUITE_P(
-    Rule, NotificationMath,
-    ::testing::Values(
-        MathCase{"LineUp", SB_LINEUP, 50, 0, kHundred, 0, 49},
-        MathCase{"LineUpAtMin", SB_LINEUP, 0, 0, kHundred, 0, 0},
-        MathCase{"LineUpWithPage", SB_LINEUP, 91, 0, kHundred, 10, 90},
-        MathCase{"LineDown", SB_LINEDOWN, 50, 0, kHundred, 0, 51},
-        MathCase{"LineDownAtMax", SB_LINEDOWN, 100, 0, kHundred, 0, 100},
-        MathCase{"LineDownAtPageLimitStays", SB_LINEDOWN, 91, 0, kHundred, 10, 91},
-        MathCase{"PageUp", SB_PAGEUP, 50, 0, kHundred, 0, 40},
-        MathCase{"PageUpPastMin", SB_PAGEUP, 5, 0, kHundred, 0, 0},
-        MathCase{"PageUpWithPage", SB_PAGEUP, 91, 0, kHundred, 10, 81},
-        MathCase{"PageDown", SB_PAGEDOWN, 50, 0, kHundred, 0, 60},
-        MathCase{"PageDownWithPage", SB_PAGEDOWN, 85, 0, kHundred, 10, 91},
-        MathCase{"PageDownMoney", SB_PAGEDOWN, 995000, 0, kMoney, 0, 999999},
-        MathCase{"ThumbTrack", SB_THUMBTRACK, 0, 95, kHundred, 0, 95},
-        MathCase{"ThumbTrackWithPage", SB_THUMBTRACK, 0, 95, kHundred, 10, 91},
-        MathCase{"ThumbPosition", SB_THUMBPOSITION, 0, 95, kHundred, 0, 95},
-        MathCase{"ThumbPositionWithPage", SB_THUMBPOSITION, 0, 95, kHundred, 10, 91},
-        MathCase{"ThumbAbove16Bits", SB_THUMBTRACK, 0, 70000, kMoney, 0, 70000},
-        MathCase{"ThumbInUpperHalf16Bits", SB_THUMBTRACK, 0, 40000, kMoney, 0, 40000},
-        MathCase{"ThumbMoney", SB_THUMBPOSITION, 0, 500000, kMoney, 0, 500000},
-        MathCase{"ThumbBeyondMax", SB_THUMBTRACK, 0, 150, kHundred, 0, 100},
-        MathCase{"ThumbBelowMin", SB_THUMBTRACK, 50, -5, kHundred, 0, 0},
-        MathCase{"Top", SB_TOP, 50, 0, kMin20, 0, 20},
-        MathCase{"TopWithPage", SB_TOP, 50, 0, kHundred, 10, 0},
-        MathCase{"Bottom", SB_BOTTOM, 50, 0, kHundred, 0, 100},
-        MathCase{"BottomWithPage", SB_BOTTOM, 50, 0, kHundred, 10, 91},
-        MathCase{"EndScrollKeeps", SB_ENDSCROLL, 50, 95, kHundred, 0, 50},
-        MathCase{"EndScrollLoweredToLimit", SB_ENDSCROLL, 100, 0, kHundred, 10, 91},
-        MathCase{"UnknownCodeKeeps", static_cast<TScrollCode>(9), 50, 0, kHundred, 0, 50},
-        MathCase{"PageBeyondRangeEndsAtMin", SB_BOTTOM, 50, 0, kMin20, 200, 20},
-        MathCase{"PageBeyondRangeLineUp", SB_LINEUP, 50, 0, kMin20, 200, 20},
-        MathCase{"PageOfWholeRangeEndsAtMin", SB_LINEDOWN, 0, 0, kHundred, 101, 0},
-        MathCase{"NegativePageIsNone", SB_BOTTOM, 50, 0, kHundred, -5, 100},
-        MathCase{"NoWrapAtTop", SB_PAGEDOWN, INT32_MAX - 5, 0, kWhole, 0, INT32_MAX},
-        MathCase{"NoWrapAtBottom", SB_PAGEUP, INT32_MIN + 5, 0, kWhole, 0, INT32_MIN},
-        MathCase{"LimitBelow32Bits", SB_LINEDOWN, INT32_MIN + 5, 0, kLow, INT32_MAX, INT32_MIN}),
-    [](const auto& info) { return std::string(info.param.name); });
-
-TEST(NotifiedThumb, CarriesOnlyTheLow16BitsSignExtended) {
-    EXPECT_EQ(scrollmath::NotifiedThumb(32767), 32767);
-    EXPECT_EQ(scrollmath::NotifiedThumb(40000), 40000 - 65536);
-    EXPECT_EQ(scrollmath::NotifiedThumb(70000), 70000 - 65536);
-    EXPECT_EQ(scrollmath::NotifiedThumb(-1), -1);
-}
-
-// ---- The widgets --------------------------------------------------------------
 
 // Gives tests the geometry of the bar's parts, as the style lays them out.
 template <class Base>
@@ -124,6 +46,107 @@ public:
 };
 
 using VqProbe = Probe<TVqScrollBar>;
+
+// ---- One notification ------------------------------------------------------------
+
+// A bar that takes a notification as a person's action hands it over.
+class Notifier : public VqProbe {
+public:
+    using TScrollBar::Notify;
+};
+
+constexpr TScrollMetrics kHundred{0, 100, 1, 10};
+constexpr TScrollMetrics kMoney{0, 999999, 1, 10000};
+constexpr TScrollMetrics kMin20{20, 100, 1, 10};
+constexpr TScrollMetrics kWhole{INT32_MIN, INT32_MAX, 32767, 32767};
+constexpr TScrollMetrics kLow{INT32_MIN, INT32_MIN + 10, 1, 1};
+
+struct NotifyCase {
+    const char* name;
+    TScrollCode code;  // SB_THUMBPOSITION: the thumb put down at trackPos
+    std::int32_t position;
+    std::int32_t trackPos;
+    TScrollMetrics metrics;
+    std::int32_t pageSize;
+    std::int32_t expected;
+    // What OnScroll reports, when not the position the bar ends at.
+    std::optional<std::int32_t> reported = std::nullopt;
+};
+
+void PrintTo(const NotifyCase& c, std::ostream* os) { *os << c.name; }
+
+class Notification : public ::testing::TestWithParam<NotifyCase> {};
+
+TEST_P(Notification, MovesTheBarAndIsReported) {
+    const NotifyCase& c = GetParam();
+    Notifier bar;
+    bar.SetMin(c.metrics.Min);
+    bar.SetMax(c.metrics.Max);
+    bar.SetSmallChange(c.metrics.SmallChange);
+    bar.SetLargeChange(c.metrics.LargeChange);
+    bar.SetPageSize(c.pageSize);
+    bar.SetPosition(c.position);
+    bar.Forget();
+    if (c.code == SB_THUMBPOSITION) {
+        // Qt's thumb moved outside a drag, as "Scroll here" moves it.
+        bar.setSliderPosition(c.trackPos);
+    } else {
+        bar.Notify(c.code);
+    }
+    EXPECT_EQ(bar.Position(), c.expected);
+    EXPECT_EQ(bar.value(), c.expected);
+    ASSERT_FALSE(bar.Scrolls.empty());
+    EXPECT_EQ(bar.Scrolls.front(), std::pair(int(c.code), int(c.reported.value_or(c.expected))));
+    const std::vector<std::int32_t> changes =
+        c.expected == c.position ? std::vector<std::int32_t>{} : std::vector{c.expected};
+    EXPECT_EQ(bar.Changes, changes);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rule, Notification,
+    ::testing::Values(
+        NotifyCase{"LineUp", SB_LINEUP, 50, 0, kHundred, 0, 49},
+        NotifyCase{"LineUpAtMin", SB_LINEUP, 0, 0, kHundred, 0, 0},
+        NotifyCase{"LineUpWithPage", SB_LINEUP, 91, 0, kHundred, 10, 90},
+        NotifyCase{"LineDown", SB_LINEDOWN, 50, 0, kHundred, 0, 51},
+        NotifyCase{"LineDownAtMax", SB_LINEDOWN, 100, 0, kHundred, 0, 100},
+        NotifyCase{"LineDownAtPageLimitStays", SB_LINEDOWN, 91, 0, kHundred, 10, 91},
+        NotifyCase{"PageUp", SB_PAGEUP, 50, 0, kHundred, 0, 40},
+        NotifyCase{"PageUpPastMin", SB_PAGEUP, 5, 0, kHundred, 0, 0},
+        NotifyCase{"PageUpWithPage", SB_PAGEUP, 91, 0, kHundred, 10, 81},
+        NotifyCase{"PageDown", SB_PAGEDOWN, 50, 0, kHundred, 0, 60},
+        NotifyCase{"PageDownWithPage", SB_PAGEDOWN, 85, 0, kHundred, 10, 91},
+        NotifyCase{"PageDownMoney", SB_PAGEDOWN, 995000, 0, kMoney, 0, 999999},
+        NotifyCase{"Thumb", SB_THUMBPOSITION, 0, 95, kHundred, 0, 95},
+        NotifyCase{"ThumbWithPage", SB_THUMBPOSITION, 0, 95, kHundred, 10, 91},
+        NotifyCase{"ThumbAbove16Bits", SB_THUMBPOSITION, 0, 70000, kMoney, 0, 70000},
+        NotifyCase{"ThumbInUpperHalf16Bits", SB_THUMBPOSITION, 0, 40000, kMoney, 0, 40000},
+        NotifyCase{"ThumbMoney", SB_THUMBPOSITION, 0, 500000, kMoney, 0, 500000},
+        NotifyCase{"Top", SB_TOP, 50, 0, kMin20, 0, 20},
+        NotifyCase{"TopWithPage", SB_TOP, 50, 0, kHundred, 10, 0},
+        NotifyCase{"Bottom", SB_BOTTOM, 50, 0, kHundred, 0, 100},
+        NotifyCase{"BottomWithPage", SB_BOTTOM, 50, 0, kHundred, 10, 91},
+        NotifyCase{"EndScrollKeeps", SB_ENDSCROLL, 50, 0, kHundred, 0, 50},
+        NotifyCase{"EndScrollLoweredToLimit", SB_ENDSCROLL, 100, 0, kHundred, 10, 91},
+        NotifyCase{"UnknownCodeKeeps", static_cast<TScrollCode>(9), 50, 0, kHundred, 0, 50},
+        // A page beyond the range puts the limit below Min; the bar stops at Min.
+        NotifyCase{"PageBeyondRangeEndsAtMin", SB_BOTTOM, 50, 0, kMin20, 200, 20, -99},
+        NotifyCase{"PageBeyondRangeLineUp", SB_LINEUP, 50, 0, kMin20, 200, 20, -99},
+        NotifyCase{"PageOfWholeRangeEndsAtMin", SB_LINEDOWN, 0, 0, kHundred, 101, 0},
+        NotifyCase{"NegativePageIsNone", SB_BOTTOM, 50, 0, kHundred, -5, 100},
+        NotifyCase{"NoWrapAtTop", SB_PAGEDOWN, INT32_MAX - 5, 0, kWhole, 0, INT32_MAX},
+        NotifyCase{"NoWrapAtBottom", SB_PAGEUP, INT32_MIN + 5, 0, kWhole, 0, INT32_MIN},
+        NotifyCase{"LimitBelow32Bits", SB_LINEDOWN, INT32_MIN + 5, 0, kLow, INT32_MAX, INT32_MIN}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(NotifiedThumb, CarriesOnlyTheLow16BitsSignExtended) {
+    EXPECT_EQ(scrollmath::NotifiedThumb(32767), 32767);
+    EXPECT_EQ(scrollmath::NotifiedThumb(40000), 40000 - 65536);
+    EXPECT_EQ(scrollmath::NotifiedThumb(70000), 70000 - 65536);
+    EXPECT_EQ(scrollmath::NotifiedThumb(-1), -1);
+}
+
+// ---- The widgets --------------------------------------------------------------
 
 void ShowBar(QWidget& w) {
     w.show();

@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <array>
 #include <chrono>
 #include <future>
 #include <memory>
@@ -27,6 +28,7 @@
 #include "platform/core/registry.h"
 #include "platform/core/safewrite.h"
 #include "platform/core/storefile.h"
+#include "support/fakeplacement.h"
 #include "support/testutil.h"
 #include "support/widgetcheck.h"
 #include "winsys.h"
@@ -92,22 +94,6 @@ TEST(Win32HandOver, OnlyTheUserMayOpenTheChannelAndNobodyMayTakeItsName) {
 
 // ---------------------------------------------------------------------------
 
-class TWindow : public TPlacementWindow {
-public:
-    int top = 0, left = 0, width = 0, height = 0;
-    TPosition position = poScreenCenter;
-    int Top() const override { return top; }
-    void SetTop(int v) override { top = v; }
-    int Left() const override { return left; }
-    void SetLeft(int v) override { left = v; }
-    int Width() const override { return width; }
-    void SetWidth(int v) override { width = v; }
-    int Height() const override { return height; }
-    void SetHeight(int v) override { height = v; }
-    TPosition Position() const override { return position; }
-    void SetPosition(TPosition v) override { position = v; }
-};
-
 const QString kTestRoot = QStringLiteral("SOFTWARE\\QEL\\ROBNA_E_TEST");
 
 class Win32Registry : public ::testing::Test {
@@ -141,11 +127,7 @@ private:
 };
 
 TEST_F(Win32Registry, PlacementGoesToTheUsersKeyAsDwordsAndComesBack) {
-    TWindow saved;
-    saved.top = 10;
-    saved.left = -20;
-    saved.width = 300;
-    saved.height = 200;
+    FakeWindow saved(10, -20, 300, 200);
     SaveWindowPlacement(saved, m_key);
 
     const QString values = RegQuery(QStringLiteral("HKCU\\") + m_key);
@@ -155,49 +137,41 @@ TEST_F(Win32Registry, PlacementGoesToTheUsersKeyAsDwordsAndComesBack) {
     EXPECT_TRUE(values.contains(QStringLiteral("Height REG_DWORD 0xc8"))) << values.toStdString();
     EXPECT_FALSE(KeyExists(THive::Machine, m_key));
 
-    TWindow restored;
+    FakeWindow restored(0, 0, 0, 0);
     RestoreWindowPlacement(restored, m_key);
-    EXPECT_EQ(restored.top, 10);
-    EXPECT_EQ(restored.left, -20);
-    EXPECT_EQ(restored.width, 300);
-    EXPECT_EQ(restored.height, 200);
-    EXPECT_EQ(restored.position, poDesigned);
+    EXPECT_EQ(restored.Values(), (std::array{10, -20, 300, 200}));
+    EXPECT_EQ(restored.CurrentPosition(), poDesigned);
 }
 
 TEST_F(Win32Registry, MachineValuesServeUntilTheUserHasAny) {
     int n = 0;
     for (const char* name : {"Top", "Left", "Width", "Height"})
         ASSERT_TRUE(SetDword(THive::Machine, m_key, QString::fromLatin1(name), std::uint32_t(++n)));
-    TWindow fromMachine;
+    FakeWindow fromMachine(0, 0, 0, 0);
     RestoreWindowPlacement(fromMachine, m_key);
-    EXPECT_EQ(fromMachine.top + fromMachine.left + fromMachine.width + fromMachine.height, 10);
-    EXPECT_EQ(fromMachine.position, poDesigned);
+    EXPECT_EQ(fromMachine.Values(), (std::array{1, 2, 3, 4}));
+    EXPECT_EQ(fromMachine.CurrentPosition(), poDesigned);
 
-    TWindow saved;
-    saved.top = saved.left = saved.width = saved.height = 50;
+    FakeWindow saved(50, 50, 50, 50);
     SaveWindowPlacement(saved, m_key);
-    TWindow fromUser;
+    FakeWindow fromUser(0, 0, 0, 0);
     RestoreWindowPlacement(fromUser, m_key);
-    EXPECT_EQ(fromUser.top, 50);
-    EXPECT_EQ(fromUser.height, 50);
+    EXPECT_EQ(fromUser.Values(), (std::array{50, 50, 50, 50}));
     // The machine's values are never written.
     EXPECT_TRUE(RegQuery(QStringLiteral("HKLM\\") + m_key)
                     .contains(QStringLiteral("Top REG_DWORD 0x1")));
 }
 
 TEST_F(Win32Registry, AValueOfAnotherTypeStopsTheRestoreThereSilently) {
-    TWindow saved;
-    saved.top = 7;
-    saved.left = 8;
+    FakeWindow saved(7, 8, 0, 0);
     SaveWindowPlacement(saved, m_key);
     ASSERT_TRUE(SetString(THive::User, m_key, QStringLiteral("Width"), QStringLiteral("300")));
 
-    TWindow restored;
+    FakeWindow restored(0, 0, 0, 0);
     RestoreWindowPlacement(restored, m_key);
-    EXPECT_EQ(restored.top, 7);  // read and applied before the failure
-    EXPECT_EQ(restored.left, 8);
-    EXPECT_EQ(restored.width, 0);
-    EXPECT_EQ(restored.position, poScreenCenter);
+    // Top and Left read and applied before the failure.
+    EXPECT_EQ(restored.Values(), (std::array{7, 8, 0, 0}));
+    EXPECT_EQ(restored.CurrentPosition(), poScreenCenter);
 
     TRegistry reg;
     reg.SetRootKey(HKEY_LOCAL_MACHINE);
@@ -222,14 +196,13 @@ TEST_F(Win32Registry, NamedStoreFileIsUsedInsteadOfTheRegistry) {
     QTemporaryDir dir;
     const QString store = dir.filePath(QStringLiteral("registry.reg"));
     qputenv("ROBNA_E_REGISTRY", QFile::encodeName(store));
-    TWindow saved;
-    saved.top = 33;
+    FakeWindow saved(33, 0, 0, 0);
     SaveWindowPlacement(saved, m_key);
     EXPECT_TRUE(ReadAll(store).contains("\"Top\"=dword:00000021")) << ReadAll(store).constData();
     EXPECT_FALSE(KeyExists(THive::User, m_key));
-    TWindow restored;
+    FakeWindow restored(0, 0, 0, 0);
     RestoreWindowPlacement(restored, m_key);
-    EXPECT_EQ(restored.top, 33);
+    EXPECT_EQ(restored.Values(), (std::array{33, 0, 0, 0}));
     qunsetenv("ROBNA_E_REGISTRY");
 }
 
