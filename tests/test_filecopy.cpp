@@ -44,6 +44,52 @@ std::map<QString, QByteArray> Snapshot(const QString& root, bool folderTimes) {
     return all;
 }
 
+void PrintTo(const RefusedCase& c, std::ostream* os) { *os << c.Name; }
+
+void MakeRefusedCopyFiles(const QString& root) {
+    const QString r = root + u'/';
+    WriteAll(r + "src.dat", Pattern(5000));
+    WriteAll(r + "old.BAK", "earlier backup");
+    ASSERT_TRUE(QDir(r).mkdir("folder"));
+    WriteAll(r + "folder/inner.dat", "inner");
+}
+
+void ExpectRefusedAndUntouched(const QString& root, const RefusedCase& c) {
+    const auto before = Snapshot(root, true);
+    const QString r = root + u'/';
+    TCopyFault fault = TCopyFault::None;
+    EXPECT_FALSE(CopyFileReplacing(r + c.Source, r + c.Target, &fault));
+    EXPECT_EQ(fault, c.Fault);
+    EXPECT_EQ(Snapshot(root, true), before);
+}
+
+void PrintTo(const DeleteCase& c, std::ostream* os) { *os << c.Name; }
+
+void MakeDeleteFiles(const QString& root) {
+    const QString r = root + u'/';
+    WriteAll(r + "robna.BAK", "backup");
+    ASSERT_TRUE(QDir(r).mkdir("empty"));
+    ASSERT_TRUE(QDir(r).mkpath("full/inner"));
+}
+
+namespace {
+
+bool Exists(const QString& path) {
+    const QFileInfo info(path);
+    return info.exists() || info.isSymLink();
+}
+
+}  // namespace
+
+void ExpectDeleted(const QString& root, const DeleteCase& c) {
+    const QString r = root + u'/';
+    EXPECT_EQ(DeleteFile(r + c.Path), c.Result);
+    EXPECT_EQ(Exists(r + c.Look), c.Remains);
+    if (c.Look != "robna.BAK") {
+        EXPECT_TRUE(Exists(r + "robna.BAK")) << "only the name given goes";
+    }
+}
+
 namespace {
 
 class FileCopy : public ::testing::Test {
@@ -55,21 +101,21 @@ protected:
 };
 
 // Several pieces of the reader, over an old target that is longer: the
-// bytes and the source's times, twice in a row as a user backs up.
+// bytes and the source's modification time, twice in a row as a user backs
+// up. (Its access time too where opening the source leaves it alone, which
+// Wine does not: the POSIX cases look at it.)
 TEST_F(FileCopy, CarriesBytesAndTimes) {
     WriteAll(P("src.dat"), Pattern(600 * 1024 + 17));
     WriteAll(P("dst.BAK"), Pattern(900 * 1024));
     for (int round = 0; round < 2; ++round) {
-        // Reading the source may move its access time.
         SetFileTimes(P("src.dat"), {981173045, 100, 981173106, 123456700});
         TCopyFault fault = TCopyFault::BadName;
         ASSERT_TRUE(CopyFileReplacing(P("src.dat"), P("dst.BAK"), &fault));
         EXPECT_EQ(fault, TCopyFault::None);
-        const FileTimes times = GetFileTimes(P("dst.BAK"));  // before reading moves them
+        const FileTimes times = GetFileTimes(P("dst.BAK"));
         EXPECT_EQ(ReadAll(P("dst.BAK")), Pattern(600 * 1024 + 17));
         EXPECT_EQ(times.ModifiedSec, 981173106);
         EXPECT_EQ(times.ModifiedNsec, 123456700);
-        EXPECT_EQ(times.AccessSec, 981173045);
         EXPECT_EQ(QDir(m_root.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
                   QStringList({"dst.BAK", "src.dat"}));
     }
@@ -81,17 +127,6 @@ TEST_F(FileCopy, CopiesAnEmptyFileToANewName) {
     EXPECT_TRUE(QFileInfo(P("copy")).isFile());
     EXPECT_EQ(QFileInfo(P("copy")).size(), 0);
 }
-
-// Copies that must fail with nothing on disk changed, not even a temporary
-// file made and removed again (the folders' times would show it).
-struct RefusedCase {
-    const char* Name;
-    QString Source;
-    QString Target;
-    TCopyFault Fault;
-};
-
-void PrintTo(const RefusedCase& c, std::ostream* os) { *os << c.Name; }
 
 const RefusedCase kRefusedCases[] = {
     {"SourceMissing", "none.dat", "old.BAK", TCopyFault::SourceUnreadable},
@@ -112,40 +147,18 @@ class RefusedCopies : public ::testing::TestWithParam<RefusedCase> {
 protected:
     void SetUp() override {
         ASSERT_TRUE(m_root.isValid());
-        const QString r = m_root.path() + u'/';
-        WriteAll(r + "src.dat", Pattern(5000));
-        WriteAll(r + "old.BAK", "earlier backup");
-        ASSERT_TRUE(QDir(r).mkdir("folder"));
-        WriteAll(r + "folder/inner.dat", "inner");
+        MakeRefusedCopyFiles(m_root.path());
     }
 
     QTemporaryDir m_root;
 };
 
-TEST_P(RefusedCopies, FailAndTouchNothing) {
-    const RefusedCase& c = GetParam();
-    const auto before = Snapshot(m_root.path(), true);
-    const QString r = m_root.path() + u'/';
-    TCopyFault fault = TCopyFault::None;
-    EXPECT_FALSE(CopyFileReplacing(r + c.Source, r + c.Target, &fault));
-    EXPECT_EQ(fault, c.Fault);
-    EXPECT_EQ(Snapshot(m_root.path(), true), before);
-}
+TEST_P(RefusedCopies, FailAndTouchNothing) { ExpectRefusedAndUntouched(m_root.path(), GetParam()); }
 
 INSTANTIATE_TEST_SUITE_P(Table, RefusedCopies, ::testing::ValuesIn(kRefusedCases),
                          [](const auto& info) { return std::string(info.param.Name); });
 
 // ---------------------------------------------------------------------------
-
-struct DeleteCase {
-    const char* Name;
-    QString Path;
-    TDeleteResult Result;
-    QString Look;  // what is looked at afterwards
-    bool Remains;
-};
-
-void PrintTo(const DeleteCase& c, std::ostream* os) { *os << c.Name; }
 
 const DeleteCase kDeleteCases[] = {
     {"File", "robna.BAK", TDeleteResult::Deleted, "robna.BAK", false},
@@ -163,29 +176,13 @@ class Deletes : public ::testing::TestWithParam<DeleteCase> {
 protected:
     void SetUp() override {
         ASSERT_TRUE(m_root.isValid());
-        const QString r = m_root.path() + u'/';
-        WriteAll(r + "robna.BAK", "backup");
-        ASSERT_TRUE(QDir(r).mkdir("empty"));
-        ASSERT_TRUE(QDir(r).mkpath("full/inner"));
+        MakeDeleteFiles(m_root.path());
     }
 
     QTemporaryDir m_root;
 };
 
-bool Exists(const QString& path) {
-    const QFileInfo info(path);
-    return info.exists() || info.isSymLink();
-}
-
-TEST_P(Deletes, TellMissingFromStuck) {
-    const DeleteCase& c = GetParam();
-    const QString r = m_root.path() + u'/';
-    EXPECT_EQ(DeleteFile(r + c.Path), c.Result);
-    EXPECT_EQ(Exists(r + c.Look), c.Remains);
-    if (c.Look != "robna.BAK") {
-        EXPECT_TRUE(Exists(r + "robna.BAK")) << "only the name given goes";
-    }
-}
+TEST_P(Deletes, TellMissingFromStuck) { ExpectDeleted(m_root.path(), GetParam()); }
 
 INSTANTIATE_TEST_SUITE_P(Table, Deletes, ::testing::ValuesIn(kDeleteCases),
                          [](const auto& info) { return std::string(info.param.Name); });

@@ -69,9 +69,9 @@ struct TWriteAttributes {
 using TReadAt = std::function<std::int64_t(std::int64_t at, char* into, std::int64_t room)>;
 
 // The content to write: bytes at hand, or read through a TReadAt. Read
-// content is read as it is written, and once more to see that the name
-// holds it; only an in-place rewrite reads it whole first, so that a source
-// that cannot be read to its end changes nothing.
+// content is read once, as it is written; only an in-place rewrite reads it
+// whole first, so that a source that cannot be read to its end changes
+// nothing.
 class TContent {
 public:
     // Anything a QByteArrayView can be made of.
@@ -87,6 +87,10 @@ public:
     // The whole content; read content is read into `hold`. Nullopt when
     // reading failed.
     std::optional<QByteArrayView> Whole(QByteArray& hold) const;
+    // The bytes, where they are at hand; nullopt for read content.
+    std::optional<QByteArrayView> AtHand() const {
+        return m_read ? std::nullopt : std::optional<QByteArrayView>(m_bytes);
+    }
 
 private:
     QByteArrayView m_bytes;

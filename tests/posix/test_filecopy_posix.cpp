@@ -9,11 +9,9 @@
 #include <unistd.h>
 
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
-#include <map>
 #include <ostream>
 
 #include "support/testutil.h"
@@ -70,17 +68,7 @@ TEST_F(PosixFileCopy, WritesThroughALinkedTarget) {
     EXPECT_EQ(ReadAll(P("elsewhere/real.BAK")), "new");
 }
 
-// Copies that must fail with nothing on disk changed, not even a temporary
-// file made and removed again (the folders' times would show it).
-struct RefusedCase {
-    const char* Name;
-    QString Source;
-    QString Target;
-    TCopyFault Fault;
-};
-
-void PrintTo(const RefusedCase& c, std::ostream* os) { *os << c.Name; }
-
+// Refused copies through pipes and links.
 const RefusedCase kRefusedCases[] = {
     {"SourceIsPipe", "pipe", "old.BAK", TCopyFault::SourceUnreadable},
     {"TargetIsPipe", "src.dat", "pipe", TCopyFault::TargetIsSpecial},
@@ -94,10 +82,7 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(m_root.isValid());
         const QString r = m_root.path() + u'/';
-        WriteAll(r + "src.dat", Pattern(5000));
-        WriteAll(r + "old.BAK", "earlier backup");
-        ASSERT_TRUE(QDir(r).mkdir("folder"));
-        WriteAll(r + "folder/inner.dat", "inner");
+        MakeRefusedCopyFiles(m_root.path());
         ASSERT_EQ(::link(QFile::encodeName(r + "src.dat").constData(),
                          QFile::encodeName(r + "hard.lnk").constData()),
                   0);
@@ -109,13 +94,7 @@ protected:
 };
 
 TEST_P(PosixRefusedCopies, FailAndTouchNothing) {
-    const RefusedCase& c = GetParam();
-    const auto before = Snapshot(m_root.path(), true);
-    const QString r = m_root.path() + u'/';
-    TCopyFault fault = TCopyFault::None;
-    EXPECT_FALSE(CopyFileReplacing(r + c.Source, r + c.Target, &fault));
-    EXPECT_EQ(fault, c.Fault);
-    EXPECT_EQ(Snapshot(m_root.path(), true), before);
+    ExpectRefusedAndUntouched(m_root.path(), GetParam());
 }
 
 INSTANTIATE_TEST_SUITE_P(Posix, PosixRefusedCopies, ::testing::ValuesIn(kRefusedCases),
@@ -145,48 +124,13 @@ TEST_F(PosixFileCopy, FullDiskMakesNoNewTarget) {
 
 // ---------------------------------------------------------------------------
 
-struct DeleteCase {
-    const char* Name;
-    QString Path;
-    TDeleteResult Result;
-    QString Look;  // what is looked at afterwards
-    bool Remains;
-};
-
-void PrintTo(const DeleteCase& c, std::ostream* os) { *os << c.Name; }
-
-const DeleteCase kDeleteCases[] = {
-    {"LinkNotItsFile", "soft.lnk", TDeleteResult::Deleted, "soft.lnk", false},
-};
-
-class PosixDeletes : public ::testing::TestWithParam<DeleteCase> {
-protected:
-    void SetUp() override {
-        ASSERT_TRUE(m_root.isValid());
-        const QString r = m_root.path() + u'/';
-        WriteAll(r + "robna.BAK", "backup");
-        ASSERT_TRUE(QFile::link(r + "robna.BAK", r + "soft.lnk"));
-    }
-
-    QTemporaryDir m_root;
-};
-
-bool Exists(const QString& path) {
-    struct stat st {};
-    return ::lstat(QFile::encodeName(path).constData(), &st) == 0;
+// A link goes, never the file it points to.
+TEST(PosixDeletes, ALinkGoesNotItsFile) {
+    QTemporaryDir root;
+    ASSERT_TRUE(root.isValid());
+    MakeDeleteFiles(root.path());
+    ASSERT_TRUE(QFile::link(root.filePath("robna.BAK"), root.filePath("soft.lnk")));
+    ExpectDeleted(root.path(), {"LinkNotItsFile", "soft.lnk", TDeleteResult::Deleted, "soft.lnk", false});
 }
-
-TEST_P(PosixDeletes, TellMissingFromStuck) {
-    const DeleteCase& c = GetParam();
-    const QString r = m_root.path() + u'/';
-    EXPECT_EQ(DeleteFile(r + c.Path), c.Result);
-    EXPECT_EQ(Exists(r + c.Look), c.Remains);
-    if (c.Look != "robna.BAK") {
-        EXPECT_TRUE(Exists(r + "robna.BAK")) << "only the name given goes";
-    }
-}
-
-INSTANTIATE_TEST_SUITE_P(Posix, PosixDeletes, ::testing::ValuesIn(kDeleteCases),
-                         [](const auto& info) { return std::string(info.param.Name); });
 
 }  // namespace

@@ -157,24 +157,25 @@ void PutBack(int fd, const QByteArray& temp, const QByteArray& dst) {
 }
 
 // Whether the name leads to the open file and that file holds the content
-// (its first `size` bytes, as many as were written): a game that saved right
-// after the replacement has the last word, and the write must not say that
-// it has.
+// (as many bytes as were written): a game that saved right after the
+// replacement has the last word, and the write must not say that it has.
+// Read content is not read again for this: its source may have changed
+// since (the game saved once more), and the copy stands as it was made.
 bool NameHolds(const QByteArray& dst, int fd, const TContent& content, off_t size) {
     struct stat st {};
     if (!NameIsFile(dst, fd) || ::fstat(fd, &st) != 0 || st.st_size != size) return false;
+    const std::optional<QByteArrayView> bytes = content.AtHand();
+    if (!bytes) return true;
     // Reading must not move the access time the file was given; where it
     // would, the bytes are not compared.
     const int flags = ::fcntl(fd, F_GETFL);
     if (flags < 0 || ::fcntl(fd, F_SETFL, flags | O_NOATIME) != 0) return true;
     static constexpr qsizetype kChunk = 64 * 1024;
-    QByteArray ours(kChunk, Qt::Uninitialized);
-    QByteArray theirs;
-    for (off_t at = 0; at < size;) {
-        const std::optional<QByteArrayView> piece = content.PieceAt(at, theirs);
-        if (!piece || piece->isEmpty()) return false;
-        const ssize_t n = ReadAt(fd, ours.data(), size_t(qMin(kChunk, piece->size())), at);
-        if (n <= 0 || std::memcmp(ours.constData(), piece->data(), size_t(n)) != 0) return false;
+    QByteArray chunk(kChunk, Qt::Uninitialized);
+    for (qsizetype at = 0; at < bytes->size();) {
+        const ssize_t n = ReadAt(fd, chunk.data(), size_t(qMin(kChunk, bytes->size() - at)), at);
+        if (n <= 0 || std::memcmp(chunk.constData(), bytes->data() + at, size_t(n)) != 0)
+            return false;
         at += n;
     }
     return true;

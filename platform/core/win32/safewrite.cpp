@@ -4,9 +4,6 @@
 
 #include "platform/core/win32/replacename.h"
 
-#include <fcntl.h>
-#include <io.h>
-
 #include <QCryptographicHash>
 #include <QFile>
 #include <QRandomGenerator>
@@ -143,20 +140,8 @@ std::wstring LinkOldFile(const std::wstring& folder, const std::wstring& target)
 // the one the last look saw. One that cannot be opened is taken, as
 // without a second name.
 bool OldFileAsSeen(const std::wstring& link, const TCameOut& cameOut) {
-    const HANDLE h = ::CreateFileW(link.c_str(), GENERIC_READ,
-                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                   OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (h == INVALID_HANDLE_VALUE) return true;
-    const int fd = ::_open_osfhandle(intptr_t(h), _O_RDONLY | _O_BINARY);
-    if (fd < 0) {
-        ::CloseHandle(h);
-        return true;
-    }
     QFile old;
-    if (!old.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-        ::_close(fd);
-        return true;
-    }
+    if (!OpenRegularFileForReading(QString::fromStdWString(link), old)) return true;
     const std::optional<TFileStamp> stamp = OpenFileStamp(old);
     return !stamp || cameOut(stamp, &old);
 }
