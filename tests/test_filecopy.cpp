@@ -116,8 +116,9 @@ TEST_F(FileCopy, CarriesBytesAndTimes) {
         EXPECT_EQ(ReadAll(P("dst.BAK")), Pattern(600 * 1024 + 17));
         EXPECT_EQ(times.ModifiedSec, 981173106);
         EXPECT_EQ(times.ModifiedNsec, 123456700);
-        EXPECT_EQ(QDir(m_root.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
-                  QStringList({"dst.BAK", "src.dat"}));
+        EXPECT_EQ(
+            QDir(m_root.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+            QStringList({"dst.BAK", "src.dat"}));
     }
 }
 

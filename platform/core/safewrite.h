@@ -75,7 +75,8 @@ using TReadAt = std::function<std::int64_t(std::int64_t at, char* into, std::int
 class TContent {
 public:
     // Anything a QByteArrayView can be made of.
-    template <typename T, std::enable_if_t<std::is_constructible_v<QByteArrayView, const T&>, int> = 0>
+    template <typename T,
+              std::enable_if_t<std::is_constructible_v<QByteArrayView, const T&>, int> = 0>
     TContent(const T& bytes) : m_bytes(bytes) {}  // NOLINT(google-explicit-constructor)
     // sizeHint: about how long the content is, for Whole.
     explicit TContent(TReadAt read, std::int64_t sizeHint = 0)

@@ -7,7 +7,6 @@
 #include <unistd.h>
 
 #include <QByteArray>
-#include <QFile>
 #include <cerrno>
 
 TCopyFault CopyReplacing(const QString& source, const QString& target, TLinkAtTarget link) {

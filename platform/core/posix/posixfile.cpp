@@ -145,7 +145,9 @@ TFileStamp StampOf(const struct stat& st) {
             qint64(st.st_dev), qint64(st.st_ino)};
 }
 
-TFileTime FileTimeOf(const struct timespec& t) { return {std::int64_t(t.tv_sec), std::int64_t(t.tv_nsec)}; }
+TFileTime FileTimeOf(const struct timespec& t) {
+    return {std::int64_t(t.tv_sec), std::int64_t(t.tv_nsec)};
+}
 
 struct timespec TimespecOf(const TFileTime& t) {
     struct timespec ts {};

@@ -186,9 +186,8 @@ bool NameHolds(const QByteArray& dst, int fd, const TContent& content, off_t siz
 // name right then is looked at once more and put back when it is not what
 // the caller saw. The file that came out is looked at last and removed at
 // once: a write to it through a handle kept open is seen up to that moment.
-TWriteFault TakeName(int fd, const QByteArray& temp, const QByteArray& dst,
-                     const TContent& content, off_t size, const std::function<bool()>& mayReplace,
-                     const TCameOut& cameOut) {
+TWriteFault TakeName(int fd, const QByteArray& temp, const QByteArray& dst, const TContent& content,
+                     off_t size, const std::function<bool()>& mayReplace, const TCameOut& cameOut) {
     const QByteArray folder = FolderOf(dst);
     const TWriteFault other = mayReplace ? TWriteFault::Vetoed : TWriteFault::RenameFailed;
     if (cameOut) {
@@ -288,7 +287,8 @@ TWriteFault WriteBeside(const QByteArray& dst, const TContent& content,
         ::unlink(tempName.constData());
         return TWriteFault::Vetoed;
     }
-    const TWriteFault placed = TakeName(fd.Get(), tempName, dst, content, written, mayReplace, cameOut);
+    const TWriteFault placed =
+        TakeName(fd.Get(), tempName, dst, content, written, mayReplace, cameOut);
     noRoom = placed == TWriteFault::RenameFailed && IsOutOfRoom(errno);
     return placed;
 }

@@ -4,9 +4,7 @@
 #include "platform/core/win32/winapi.h"
 
 #include <QByteArray>
-#include <algorithm>
 #include <cstdint>
-#include <limits>
 
 TCopyFault CopyReplacing(const QString& source, const QString& target, TLinkAtTarget link) {
     const std::wstring src = LongPath(source);

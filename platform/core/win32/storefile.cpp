@@ -1,12 +1,9 @@
 #include "platform/core/storefile.h"
 
-#include "platform/core/win32/replacename.h"
 #include "platform/core/win32/winapi.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <algorithm>
-#include <atomic>
 
 namespace {
 

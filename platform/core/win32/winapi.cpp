@@ -44,8 +44,7 @@ std::int64_t ReadAt(HANDLE file, char* into, std::int64_t room, std::int64_t at)
     from.Offset = DWORD(std::uint64_t(at) & 0xFFFFFFFFu);
     from.OffsetHigh = DWORD(std::uint64_t(at) >> 32);
     DWORD n = 0;
-    if (::ReadFile(file, into, DWORD(std::min<std::int64_t>(room, 1 << 30)), &n, &from))
-        return n;
+    if (::ReadFile(file, into, DWORD(std::min<std::int64_t>(room, 1 << 30)), &n, &from)) return n;
     return ::GetLastError() == ERROR_HANDLE_EOF ? 0 : -1;
 }
 
