@@ -33,8 +33,16 @@ enum class TCopyFault {
 // is replaced), or, with TLinkAtTarget::Replace, the link itself gives way to
 // the copy. Source and target being the same file (judged by device and
 // inode) fails without touching it.
+// The source is read a piece at a time as the copy is written, so that a
+// copy beside the target holds no whole file in memory; only an in-place
+// rewrite reads it whole first, so that a source that cannot be read to its
+// end changes nothing there either.
 bool CopyFileReplacing(const QString& source, const QString& target, TCopyFault* fault = nullptr,
                        TLinkAtTarget link = TLinkAtTarget::WriteThrough);
+// The same, saying why the copy was not made; each system has its own.
+TCopyFault CopyReplacing(const QString& source, const QString& target, TLinkAtTarget link);
+// What the writer's fault means for a copy, on every system.
+TCopyFault CopyFaultOf(TWriteFault fault);
 
 enum class TDeleteResult {
     Deleted,

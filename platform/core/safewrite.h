@@ -1,12 +1,13 @@
 #pragma once
 
-#include <sys/types.h>
-
+#include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
-#include <ctime>
+#include <cstdint>
 #include <functional>
 #include <optional>
+#include <type_traits>
+#include <utility>
 
 #include "platform/core/filestamp.h"
 
@@ -23,15 +24,23 @@ enum class TWriteFault {
     NoTemporary,     // the folder is missing, or refuses a new file and the
                      // file cannot be rewritten in place safely
     NoRoom,          // the disk or the file-size limit has no room for it
-    WriteFailed,     // writing, setting the attributes or flushing to disk
+    WriteFailed,     // writing (or reading the content to write), setting
+                     // the attributes or flushing to disk
     RenameFailed,
     Vetoed,          // the caller's last look at the target said no, or
                      // another file took the target's name meanwhile
 };
 
+// A moment as files keep it: seconds since 1970-01-01 UTC and the
+// nanoseconds within that second.
+struct TFileTime {
+    std::int64_t Sec = 0;
+    std::int64_t Nsec = 0;
+};
+
 struct TFileTimes {
-    struct timespec Access;
-    struct timespec Modified;
+    TFileTime Access;
+    TFileTime Modified;
 };
 
 // What becomes of a symbolic link at the target's name.
@@ -44,10 +53,50 @@ enum class TLinkAtTarget {
 struct TWriteAttributes {
     // Permission bits. Without them the file keeps those it had; a new file
     // gets 0666 less the umask.
-    std::optional<mode_t> Mode;
+    std::optional<std::uint32_t> Mode;
     // Access and modification times. Without them, the time of the write.
     std::optional<TFileTimes> Times;
     TLinkAtTarget Link = TLinkAtTarget::WriteThrough;
+    // Whether a folder that refuses new files lets the file be rewritten in
+    // place (see below). A file that must always hold either its old or its
+    // new content whole, even when the writer is killed, says no.
+    bool MayRewriteInPlace = true;
+};
+
+// What the writer reads the content from, piece by piece, so that a copy
+// need not hold a whole file: up to `room` bytes at offset `at` into
+// `into`; how many (0 at the end), -1 when reading failed.
+using TReadAt = std::function<std::int64_t(std::int64_t at, char* into, std::int64_t room)>;
+
+// The content to write: bytes at hand, or read through a TReadAt. Read
+// content is read once, as it is written; only an in-place rewrite reads it
+// whole first, so that a source that cannot be read to its end changes
+// nothing.
+class TContent {
+public:
+    // Anything a QByteArrayView can be made of.
+    template <typename T,
+              std::enable_if_t<std::is_constructible_v<QByteArrayView, const T&>, int> = 0>
+    TContent(const T& bytes) : m_bytes(bytes) {}  // NOLINT(google-explicit-constructor)
+    // sizeHint: about how long the content is, for Whole.
+    explicit TContent(TReadAt read, std::int64_t sizeHint = 0)
+        : m_read(std::move(read)), m_sizeHint(sizeHint) {}
+    // The piece at `at`: a view of the bytes from there on, or what the
+    // reader put into `buffer` (up to its size); empty at the end, nullopt
+    // when reading failed.
+    std::optional<QByteArrayView> PieceAt(std::int64_t at, QByteArray& buffer) const;
+    // The whole content; read content is read into `hold`. Nullopt when
+    // reading failed.
+    std::optional<QByteArrayView> Whole(QByteArray& hold) const;
+    // The bytes, where they are at hand; nullopt for read content.
+    std::optional<QByteArrayView> AtHand() const {
+        return m_read ? std::nullopt : std::optional<QByteArrayView>(m_bytes);
+    }
+
+private:
+    QByteArrayView m_bytes;
+    TReadAt m_read;
+    std::int64_t m_sizeHint = 0;
 };
 
 // Whether the file at the target's name may be held open through
@@ -75,7 +124,7 @@ bool TargetMayStayOpenWhileReplaced();
 // the failed reservation took. A file system that cannot reserve room, or
 // that writes every changed block anew, is not rewritten in place at all. A
 // process killed during an in-place rewrite can leave the file part old,
-// part new.
+// part new; attributes.MayRewriteInPlace false never takes that way.
 //
 // A target that is a symbolic link is written through, the file it points to
 // replaced, unless attributes.Link asks for the link to be replaced instead;
@@ -106,7 +155,7 @@ bool TargetMayStayOpenWhileReplaced();
 // mayReplace was given, else RenameFailed.
 class QFile;
 using TCameOut = std::function<bool(const std::optional<TFileStamp>& old, QFile* oldFile)>;
-TWriteFault ReplaceFileContent(const QString& target, QByteArrayView content,
+TWriteFault ReplaceFileContent(const QString& target, const TContent& content,
                                const TWriteAttributes& attributes = {},
                                const std::function<bool()>& mayReplace = {},
                                const TCameOut& cameOut = {});

@@ -6,13 +6,13 @@
 #include <memory>
 
 // The file under the registry store: read whole, replaced whole, and locked
-// while a change is made. The store keeps a writer of its own rather than
-// QSaveFile or the backup's copier: its lock must cover the read of the
-// store as well as the replacement, so that two programs saving at once
-// never lose each other's values; a write the disk refuses for its size
-// must be told from other failures, since the values written before it are
-// then still stored; and the replacement has to keep the owner and mode of
-// the old store and the link that may point at it.
+// while a change is made. The replacement is the save's own writer
+// (ReplaceFileContent, platform/core/safewrite.h), which keeps the owner and
+// mode of the old store; what the store adds around it is its lock, which
+// covers the read of the store as well as the replacement, so that two
+// programs saving at once never lose each other's values, and the telling
+// of a write the disk refuses (the values written before it are then still
+// stored) from other failures.
 
 // What tells one state of the store file from another: its identity, size
 // and times, and what a replacement should keep of it.
@@ -54,11 +54,11 @@ bool StoreWritable(const QString& file);
 // limit), so a shorter one may still fit. Failed: anything else.
 enum class ReplaceResult { Ok, Refused, Failed };
 
-// Writes a new file beside the store and renames it over the store, so the
-// store is always either the old or the new text, never a part of one. The
-// new file has no name until it is complete where the file system allows
-// that, so a kill leaves nothing; else it is a named temporary that the next
-// write removes.
+// Replaces the store through the save's writer, never in place: the store
+// is always either the old or the new text, never a part of one, and a
+// writer killed meanwhile leaves nothing the next write does not remove.
+// old: the store as stamped under the lock (nullptr: there was none); the
+// writer takes the owner and mode from the file it replaces itself.
 ReplaceResult ReplaceStore(const QString& file, const QByteArray& bytes, const TStoreStamp* old);
 
 // Holds the store's lock file (the store's name with ".lock") while it

@@ -239,6 +239,27 @@ INSTANTIATE_TEST_SUITE_P(Store, Leftovers, ::testing::Bool(), [](const auto& inf
     return info.param ? std::string("WithUnnamedFiles") : std::string("WithoutUnnamedFiles");
 });
 
+// A rewritten store keeps the mode and the owner it had, whoever saves.
+TEST(Store, RewriteKeepsModeAndOwner) {
+    StoreFixture fx;
+    WriteAll(fx.Store(), kUnit1WithValues);
+    ASSERT_EQ(::chmod(QFile::encodeName(fx.Store()).constData(), 0640), 0);
+    GiveToOrdinaryUser({fx.Store()});
+    struct stat before {};
+    ASSERT_EQ(::stat(QFile::encodeName(fx.Store()).constData(), &before), 0);
+    TRegistry reg;
+    reg.SetRootKey(HKEY_LOCAL_MACHINE);
+    ASSERT_TRUE(reg.OpenKey(kUnit1, false));
+    reg.WriteInteger("Top", 2);
+    ASSERT_TRUE(reg.CloseKey());
+    struct stat after {};
+    ASSERT_EQ(::stat(QFile::encodeName(fx.Store()).constData(), &after), 0);
+    EXPECT_NE(after.st_ino, before.st_ino) << "a new file took the name";
+    EXPECT_EQ(after.st_mode & 07777, 0640u);
+    EXPECT_EQ(after.st_uid, before.st_uid);
+    EXPECT_EQ(after.st_gid, before.st_gid);
+}
+
 // The lock file is the user's own whatever the umask, and a link planted at
 // its name is never followed: the file it points to is not made, and the
 // save gives up as on any other failure.

@@ -456,6 +456,18 @@ TEST(Win32Store, ALockHeldElsewhereIsGivenUpAfterAWhile) {
     EXPECT_TRUE(TStoreLock(store).Held());
 }
 
+// A link planted at the lock's name is never followed: the file it points
+// to is not made, and the store's save gives up, the store as it was.
+TEST(Win32Store, ALinkAtTheLocksNameIsNotFollowed) {
+    QTemporaryDir dir;
+    const QString store = dir.filePath(QStringLiteral("registry.reg"));
+    const QString planted = dir.filePath(QStringLiteral("planted"));
+    if (!MakeFileLink(store + QStringLiteral(".lock"), planted))
+        GTEST_SKIP() << "this system makes no symbolic links for this user";
+    EXPECT_FALSE(TStoreLock(store).Held());
+    EXPECT_FALSE(QFile::exists(planted));
+}
+
 // The fonts here draw a face without a bold cut bold a pixel wider for
 // every letter; the fixed layout must still show every text whole.
 TEST(Win32Layout, CaptionsLabelsAndButtonsAreWhole) {

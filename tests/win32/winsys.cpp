@@ -132,6 +132,14 @@ bool WriteFileLong(const QString& path, const QByteArray& bytes) {
     return ::CloseHandle(h) && ok;
 }
 
+bool MakeFileLink(const QString& link, const QString& target) {
+    constexpr DWORD kUnprivileged = 0x2;  // SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE
+    if (!::CreateSymbolicLinkW(W(Long(link)), W(QDir::toNativeSeparators(target)), kUnprivileged))
+        return false;
+    const DWORD attrs = ::GetFileAttributesW(W(Long(link)));
+    return attrs != INVALID_FILE_ATTRIBUTES && (attrs & FILE_ATTRIBUTE_REPARSE_POINT);
+}
+
 bool SetReadOnly(const QString& path, bool readOnly) {
     return ::SetFileAttributesW(W(Long(path)),
                                 readOnly ? FILE_ATTRIBUTE_READONLY : FILE_ATTRIBUTE_NORMAL);

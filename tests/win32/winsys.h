@@ -54,6 +54,9 @@ bool IsHidden(const QString& path);
 // empty when it cannot be read.
 QString AccessListOf(const QString& path);
 bool SetAccessList(const QString& path, const QString& text);
+// A symbolic link at `link` to `target`, which need not exist; false where
+// the system makes none (no right to, or no links at all).
+bool MakeFileLink(const QString& link, const QString& target);
 // Fills the disk of the folder's file with blocks until it is full.
 bool FillDisk(const QString& file);
 

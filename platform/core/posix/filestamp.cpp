@@ -7,18 +7,9 @@
 
 #include <QFile>
 
-namespace {
-
-TFileStamp StampOf(const struct stat& st) {
-    return {qint64(st.st_size), qint64(st.st_mtim.tv_sec), qint64(st.st_mtim.tv_nsec),
-            qint64(st.st_dev), qint64(st.st_ino)};
-}
-
-}  // namespace
-
 std::optional<TFileStamp> RegularFileStamp(const QString& path) {
-    const QByteArray name = QFile::encodeName(path);
-    if (name.isEmpty() || name.contains('\0')) return std::nullopt;
+    QByteArray name;
+    if (!EncodePath(path, name)) return std::nullopt;
     struct stat st {};
     if (::stat(name.constData(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
     return StampOf(st);

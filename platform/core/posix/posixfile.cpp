@@ -96,6 +96,66 @@ int OpenRegularFile(const QByteArray& path, struct stat& st) {
     return fd;
 }
 
+bool WriteAllAt(int fd, QByteArrayView bytes, off_t at) {
+    const char* data = bytes.data();
+    qsizetype left = bytes.size();
+    while (left > 0) {
+        const ssize_t n = ::pwrite(fd, data, size_t(left), at);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        data += n;
+        left -= n;
+        at += n;
+    }
+    return true;
+}
+
+ssize_t ReadAt(int fd, char* into, size_t room, off_t at) {
+    for (;;) {
+        const ssize_t n = ::pread(fd, into, room, at);
+        if (n >= 0 || errno != EINTR) return n;
+    }
+}
+
+bool ReadToEnd(int fd, qint64 sizeHint, QByteArray& out) {
+    static constexpr qsizetype kChunk = 16384;
+    // One byte more than the size, to see the end without growing: resize()
+    // would round the buffer up to twice the file.
+    out = QByteArray(qsizetype(qMax<qint64>(sizeHint, 0)) + 1, Qt::Uninitialized);
+    qsizetype got = 0;
+    for (;;) {
+        if (got == out.size()) out.resize(got + kChunk);
+        const ssize_t n = ::read(fd, out.data() + got, size_t(out.size() - got));
+        if (n == 0) break;
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            out.clear();
+            return false;
+        }
+        got += n;
+    }
+    out.resize(got);
+    return true;
+}
+
+TFileStamp StampOf(const struct stat& st) {
+    return {qint64(st.st_size), qint64(st.st_mtim.tv_sec), qint64(st.st_mtim.tv_nsec),
+            qint64(st.st_dev), qint64(st.st_ino)};
+}
+
+TFileTime FileTimeOf(const struct timespec& t) {
+    return {std::int64_t(t.tv_sec), std::int64_t(t.tv_nsec)};
+}
+
+struct timespec TimespecOf(const TFileTime& t) {
+    struct timespec ts {};
+    ts.tv_sec = time_t(t.Sec);
+    ts.tv_nsec = long(t.Nsec);
+    return ts;
+}
+
 QByteArray FolderOf(const QByteArray& path) {
     const qsizetype slash = path.lastIndexOf('/');
     if (slash < 0) return QByteArrayLiteral(".");

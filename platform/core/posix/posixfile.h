@@ -1,10 +1,16 @@
 #pragma once
 
+#include <sys/stat.h>
+#include <sys/types.h>
+
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
+#include <ctime>
 #include <utility>
 
-struct stat;
+#include "platform/core/filestamp.h"
+#include "platform/core/safewrite.h"
 
 // What the writers that work on the file system directly share.
 
@@ -40,6 +46,23 @@ bool EncodePath(const QString& path, QByteArray& bytes);
 // opened where it can be told beforehand: a FIFO would block the open for
 // ever and a device would read for ever. st gets what fstat(2) says.
 int OpenRegularFile(const QByteArray& path, struct stat& st);
+
+// Writes all the bytes at offset `at` on, whatever the signals; false with
+// errno set when the file refuses them.
+bool WriteAllAt(int fd, QByteArrayView bytes, off_t at);
+
+// Up to `room` bytes from offset `at`, whatever the signals: how many (0 at
+// the end), -1 with errno set.
+ssize_t ReadAt(int fd, char* into, size_t room, off_t at);
+
+// The file from where it stands to its end; sizeHint makes room for it all
+// at once, so that it is held once. False with errno set.
+bool ReadToEnd(int fd, qint64 sizeHint, QByteArray& out);
+
+// What the outside-change check compares, and the program's own times.
+TFileStamp StampOf(const struct stat& st);
+TFileTime FileTimeOf(const struct timespec& t);
+struct timespec TimespecOf(const TFileTime& t);
 
 // The folder a path's file lies in: "." for a bare name.
 QByteArray FolderOf(const QByteArray& path);

@@ -19,21 +19,21 @@
 
 namespace {
 
-bool PwriteAll(int fd, QByteArrayView content) {
-    const char* data = content.data();
-    qsizetype left = content.size();
-    off_t at = 0;
-    while (left > 0) {
-        const ssize_t n = ::pwrite(fd, data, size_t(left), at);
-        if (n < 0) {
-            if (errno == EINTR) continue;
+// Writes the content into the new file from its start; how many bytes in
+// `written`.
+bool WriteContent(int fd, const TContent& content, off_t& written) {
+    QByteArray buffer;
+    written = 0;
+    for (;;) {
+        const std::optional<QByteArrayView> piece = content.PieceAt(written, buffer);
+        if (!piece) {
+            errno = EIO;
             return false;
         }
-        data += n;
-        left -= n;
-        at += n;
+        if (piece->isEmpty()) return true;
+        if (!WriteAllAt(fd, *piece, written)) return false;
+        written += off_t(piece->size());
     }
-    return true;
 }
 
 // Mode and times for a file written whole; the times last, since every
@@ -50,7 +50,8 @@ bool SetAttributes(int fd, const TWriteAttributes& attributes, const struct stat
         if (::fchmod(fd, old->st_mode & 07777) != 0) return false;
     }
     if (attributes.Times) {
-        const struct timespec times[2] = {attributes.Times->Access, attributes.Times->Modified};
+        const struct timespec times[2] = {TimespecOf(attributes.Times->Access),
+                                          TimespecOf(attributes.Times->Modified)};
         if (::futimens(fd, times) != 0) return false;
     }
     return true;
@@ -113,7 +114,7 @@ TWriteFault RewriteInPlace(const QByteArray& target, QByteArrayView content,
                                                     : TWriteFault::NoRoom;
     }
 
-    if (!PwriteAll(fd.Get(), content) || ::ftruncate(fd.Get(), off_t(content.size())) != 0)
+    if (!WriteAllAt(fd.Get(), content, 0) || ::ftruncate(fd.Get(), off_t(content.size())) != 0)
         return TWriteFault::WriteFailed;
     // The bytes are in; mode and times are kept where this user may set them.
     SetAttributes(fd.Get(), attributes, nullptr);
@@ -122,11 +123,6 @@ TWriteFault RewriteInPlace(const QByteArray& target, QByteArrayView content,
 }
 
 bool IsOutOfRoom(int err) { return err == ENOSPC || err == EDQUOT; }
-
-TFileStamp StampOf(const struct stat& st) {
-    return {qint64(st.st_size), qint64(st.st_mtim.tv_sec), qint64(st.st_mtim.tv_nsec),
-            qint64(st.st_dev), qint64(st.st_ino)};
-}
 
 // Nothing has written to the file at path since st was taken: the last
 // moment's look, as close to the file's end as it can be.
@@ -160,23 +156,25 @@ void PutBack(int fd, const QByteArray& temp, const QByteArray& dst) {
     SyncFolder(FolderOf(dst));
 }
 
-// Whether the name leads to the open file and that file holds the content:
-// a game that saved right after the replacement has the last word, and the
-// write must not say that it has.
-bool NameHolds(const QByteArray& dst, int fd, QByteArrayView content) {
+// Whether the name leads to the open file and that file holds the content
+// (as many bytes as were written): a game that saved right after the
+// replacement has the last word, and the write must not say that it has.
+// Read content is not read again for this: its source may have changed
+// since (the game saved once more), and the copy stands as it was made.
+bool NameHolds(const QByteArray& dst, int fd, const TContent& content, off_t size) {
     struct stat st {};
-    if (!NameIsFile(dst, fd) || ::fstat(fd, &st) != 0 || st.st_size != off_t(content.size()))
-        return false;
+    if (!NameIsFile(dst, fd) || ::fstat(fd, &st) != 0 || st.st_size != size) return false;
+    const std::optional<QByteArrayView> bytes = content.AtHand();
+    if (!bytes) return true;
     // Reading must not move the access time the file was given; where it
     // would, the bytes are not compared.
     const int flags = ::fcntl(fd, F_GETFL);
     if (flags < 0 || ::fcntl(fd, F_SETFL, flags | O_NOATIME) != 0) return true;
     static constexpr qsizetype kChunk = 64 * 1024;
     QByteArray chunk(kChunk, Qt::Uninitialized);
-    for (qsizetype at = 0; at < content.size();) {
-        const ssize_t n = ::pread(fd, chunk.data(), size_t(qMin(kChunk, content.size() - at)), at);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0 || std::memcmp(chunk.constData(), content.data() + at, size_t(n)) != 0)
+    for (qsizetype at = 0; at < bytes->size();) {
+        const ssize_t n = ReadAt(fd, chunk.data(), size_t(qMin(kChunk, bytes->size() - at)), at);
+        if (n <= 0 || std::memcmp(chunk.constData(), bytes->data() + at, size_t(n)) != 0)
             return false;
         at += n;
     }
@@ -188,9 +186,8 @@ bool NameHolds(const QByteArray& dst, int fd, QByteArrayView content) {
 // name right then is looked at once more and put back when it is not what
 // the caller saw. The file that came out is looked at last and removed at
 // once: a write to it through a handle kept open is seen up to that moment.
-TWriteFault TakeName(int fd, const QByteArray& temp, const QByteArray& dst,
-                     QByteArrayView content, const std::function<bool()>& mayReplace,
-                     const TCameOut& cameOut) {
+TWriteFault TakeName(int fd, const QByteArray& temp, const QByteArray& dst, const TContent& content,
+                     off_t size, const std::function<bool()>& mayReplace, const TCameOut& cameOut) {
     const QByteArray folder = FolderOf(dst);
     const TWriteFault other = mayReplace ? TWriteFault::Vetoed : TWriteFault::RenameFailed;
     if (cameOut) {
@@ -205,7 +202,7 @@ TWriteFault TakeName(int fd, const QByteArray& temp, const QByteArray& dst,
             }
             // Another save that came after this one stays, and the old file
             // is older still.
-            const bool held = NameHolds(dst, fd, content);
+            const bool held = NameHolds(dst, fd, content, size);
             if (held && !Unchanged(temp, out)) {
                 PutBack(fd, temp, dst);
                 return TWriteFault::Vetoed;
@@ -223,7 +220,7 @@ TWriteFault TakeName(int fd, const QByteArray& temp, const QByteArray& dst,
             if (Exchange(temp, dst, RENAME_NOREPLACE) == 0) {
                 SyncFolder(folder);
                 RemoveStaleTemporaries(folder, dst);
-                return NameHolds(dst, fd, content) ? TWriteFault::None : TWriteFault::Vetoed;
+                return NameHolds(dst, fd, content, size) ? TWriteFault::None : TWriteFault::Vetoed;
             }
             if (errno == EEXIST) {
                 ::unlink(temp.constData());
@@ -245,14 +242,14 @@ TWriteFault TakeName(int fd, const QByteArray& temp, const QByteArray& dst,
     SyncFolder(folder);
     // A leftover may have been in use still the first time round.
     RemoveStaleTemporaries(folder, dst);
-    return NameHolds(dst, fd, content) ? TWriteFault::None : other;
+    return NameHolds(dst, fd, content, size) ? TWriteFault::None : other;
 }
 
 // The rule's way: a temporary of our own beside the target, written, synced
 // and given the target's name; in a folder that refuses new files, the old
 // file (if any) rewritten in place. noRoom tells a failure for want of room
 // on the disk, which a leftover may have taken.
-TWriteFault WriteBeside(const QByteArray& dst, QByteArrayView content,
+TWriteFault WriteBeside(const QByteArray& dst, const TContent& content,
                         const TWriteAttributes& attributes, const struct stat* old,
                         const std::function<bool()>& mayReplace, const TCameOut& cameOut,
                         bool& noRoom) {
@@ -263,8 +260,12 @@ TWriteFault WriteBeside(const QByteArray& dst, QByteArrayView content,
     TFd fd(OpenTemporary(folder, tempName));
     if (fd.Get() < 0) {
         const int err = errno;
-        if ((err == EACCES || err == EPERM) && old)
-            return RewriteInPlace(dst, content, attributes, mayReplace);
+        if ((err == EACCES || err == EPERM) && old && attributes.MayRewriteInPlace) {
+            QByteArray hold;
+            const std::optional<QByteArrayView> whole = content.Whole(hold);
+            if (!whole) return TWriteFault::WriteFailed;
+            return RewriteInPlace(dst, *whole, attributes, mayReplace);
+        }
         noRoom = IsOutOfRoom(err);
         return noRoom ? TWriteFault::NoRoom : TWriteFault::NoTemporary;
     }
@@ -274,7 +275,8 @@ TWriteFault WriteBeside(const QByteArray& dst, QByteArrayView content,
         if (!tempName.isEmpty()) ::unlink(tempName.constData());
         return fault;
     };
-    if (!PwriteAll(fd.Get(), content) || !SetAttributes(fd.Get(), attributes, old) ||
+    off_t written = 0;
+    if (!WriteContent(fd.Get(), content, written) || !SetAttributes(fd.Get(), attributes, old) ||
         ::fsync(fd.Get()) != 0)
         return discard(TWriteFault::WriteFailed);
     if (tempName.isEmpty() && !LinkTemporary(fd.Get(), folder, tempName))
@@ -285,7 +287,8 @@ TWriteFault WriteBeside(const QByteArray& dst, QByteArrayView content,
         ::unlink(tempName.constData());
         return TWriteFault::Vetoed;
     }
-    const TWriteFault placed = TakeName(fd.Get(), tempName, dst, content, mayReplace, cameOut);
+    const TWriteFault placed =
+        TakeName(fd.Get(), tempName, dst, content, written, mayReplace, cameOut);
     noRoom = placed == TWriteFault::RenameFailed && IsOutOfRoom(errno);
     return placed;
 }
@@ -294,7 +297,7 @@ TWriteFault WriteBeside(const QByteArray& dst, QByteArrayView content,
 
 bool TargetMayStayOpenWhileReplaced() { return true; }
 
-TWriteFault ReplaceFileContent(const QString& target, QByteArrayView content,
+TWriteFault ReplaceFileContent(const QString& target, const TContent& content,
                                const TWriteAttributes& attributes,
                                const std::function<bool()>& mayReplace,
                                const TCameOut& cameOut) {

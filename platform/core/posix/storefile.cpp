@@ -17,7 +17,7 @@
 
 namespace {
 
-TStoreStamp StampOf(const struct stat& st) {
+TStoreStamp StoreStampOf(const struct stat& st) {
     TStoreStamp s;
     s.Device = std::uint64_t(st.st_dev);
     s.Inode = std::uint64_t(st.st_ino);
@@ -36,21 +36,6 @@ bool FolderWritableBytes(const QByteArray& file) {
     return ::access(FolderOf(file).constData(), W_OK | X_OK) == 0;
 }
 
-bool WriteFd(int fd, const QByteArray& bytes) {
-    const char* p = bytes.constData();
-    qsizetype left = bytes.size();
-    while (left > 0) {
-        const ssize_t n = ::write(fd, p, size_t(left));
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        p += n;
-        left -= n;
-    }
-    return true;
-}
-
 }  // namespace
 
 ReadResult ReadStore(const QString& file, QByteArray& out, TStoreStamp& stamp) {
@@ -61,31 +46,15 @@ ReadResult ReadStore(const QString& file, QByteArray& out, TStoreStamp& stamp) {
     if (fd.Get() < 0) return errno == ENOENT ? ReadResult::Missing : ReadResult::Failed;
     struct stat st {};
     if (::fstat(fd.Get(), &st) != 0 || !S_ISREG(st.st_mode)) return ReadResult::Failed;
-    stamp = StampOf(st);
-    // Read into a buffer of the file's size (and one byte more, to see the
-    // end without growing it), so the file is held once: resize() would
-    // round the buffer up to twice that.
-    out = QByteArray(qsizetype(st.st_size) + 1, Qt::Uninitialized);
-    qsizetype got = 0;
-    for (;;) {
-        if (got == out.size()) out.resize(got + 16384);
-        const ssize_t n = ::read(fd.Get(), out.data() + got, size_t(out.size() - got));
-        if (n == 0) break;
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return ReadResult::Failed;
-        }
-        got += n;
-    }
-    out.resize(got);
-    return ReadResult::Ok;
+    stamp = StoreStampOf(st);
+    return ReadToEnd(fd.Get(), qint64(st.st_size), out) ? ReadResult::Ok : ReadResult::Failed;
 }
 
 ReadResult StampStore(const QString& file, TStoreStamp& stamp) {
     struct stat st {};
     if (::stat(QFile::encodeName(file).constData(), &st) != 0)
         return errno == ENOENT ? ReadResult::Missing : ReadResult::Failed;
-    stamp = StampOf(st);
+    stamp = StoreStampOf(st);
     return ReadResult::Ok;
 }
 
@@ -96,37 +65,6 @@ bool StoreWritable(const QString& file) {
     struct stat st {};
     if (::stat(path.constData(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
     return ::access(path.constData(), R_OK | W_OK) == 0 && FolderWritableBytes(path);
-}
-
-ReplaceResult ReplaceStore(const QString& file, const QByteArray& bytes, const TStoreStamp* old) {
-    const QByteArray path = QFile::encodeName(file);
-    const QByteArray folder = FolderOf(path);
-    QByteArray temp;
-    TFd fd(OpenTemporary(folder, temp));
-    // Locked, as in use, until it has the store's name.
-    if (fd.Get() < 0) return ReplaceResult::Failed;
-    if (old) {
-        // Keep the store's owner and mode; best effort, the content matters.
-        if (::fchown(fd.Get(), uid_t(old->Owner), gid_t(old->Group)) != 0) {
-        }
-        if (::fchmod(fd.Get(), mode_t(old->Mode & 07777)) != 0) {
-        }
-    }
-    ReplaceResult result = WriteFd(fd.Get(), bytes) && ::fsync(fd.Get()) == 0
-                               ? ReplaceResult::Ok
-                               : ReplaceResult::Refused;
-    if (result == ReplaceResult::Ok && temp.isEmpty() && !LinkTemporary(fd.Get(), folder, temp))
-        result = ReplaceResult::Failed;
-    if (result == ReplaceResult::Ok && !UnmarkTemporary(fd.Get())) result = ReplaceResult::Failed;
-    // Held until the rename, so that no other writer takes it for a leftover.
-    if (result == ReplaceResult::Ok && ::rename(temp.constData(), path.constData()) != 0)
-        result = ReplaceResult::Failed;
-    if (result != ReplaceResult::Ok) {
-        if (!temp.isEmpty()) ::unlink(temp.constData());
-        return result;
-    }
-    SyncFolder(folder);
-    return ReplaceResult::Ok;
 }
 
 bool ResolveStore(const QString& path, QString& file) {

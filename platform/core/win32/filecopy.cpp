@@ -4,47 +4,19 @@
 #include "platform/core/win32/winapi.h"
 
 #include <QByteArray>
-#include <algorithm>
 #include <cstdint>
-#include <limits>
 
-namespace {
-
-TCopyFault FaultOf(TWriteFault fault) {
-    static constexpr struct {
-        TWriteFault Write;
-        TCopyFault Copy;
-    } kFaults[] = {
-        {TWriteFault::None, TCopyFault::None},
-        {TWriteFault::BadName, TCopyFault::BadName},
-        {TWriteFault::TargetIsFolder, TCopyFault::TargetIsFolder},
-        {TWriteFault::TargetIsSpecial, TCopyFault::TargetIsSpecial},
-        {TWriteFault::TargetReadOnly, TCopyFault::TargetReadOnly},
-        {TWriteFault::NoTemporary, TCopyFault::NoTemporary},
-        {TWriteFault::NoRoom, TCopyFault::NoRoom},
-        {TWriteFault::RenameFailed, TCopyFault::RenameFailed},
-    };
-    for (const auto& f : kFaults)
-        if (f.Write == fault) return f.Copy;
-    return TCopyFault::WriteFailed;
-}
-
-struct timespec TimespecOf(const FILETIME& ft) {
-    const std::uint64_t ticks = (std::uint64_t(ft.dwHighDateTime) << 32) | ft.dwLowDateTime;
-    struct timespec t {};
-    t.tv_sec = time_t(ticks / 10000000ULL) - time_t(11644473600LL);
-    t.tv_nsec = long(ticks % 10000000ULL) * 100;
-    return t;
-}
-
-TCopyFault Copy(const QString& source, const QString& target, TLinkAtTarget link) {
+TCopyFault CopyReplacing(const QString& source, const QString& target, TLinkAtTarget link) {
     const std::wstring src = LongPath(source);
     const std::wstring dst = LongPath(target);
     if (src.empty() || dst.empty() || target.endsWith(u'/') || target.endsWith(u'\\'))
         return TCopyFault::BadName;
 
-    const TWinHandle in(::CreateFileW(src.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                   nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    // Open while the copy is written: the game may still put a new save in
+    // its place meanwhile, and the copy is then of the one opened here.
+    const TWinHandle in(::CreateFileW(src.c_str(), GENERIC_READ,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!in.Valid()) return TCopyFault::SourceUnreadable;
     BY_HANDLE_FILE_INFORMATION srcInfo{};
     if (::GetFileType(in.Get()) != FILE_TYPE_DISK || !::GetFileInformationByHandle(in.Get(), &srcInfo) ||
@@ -70,36 +42,24 @@ TCopyFault Copy(const QString& source, const QString& target, TLinkAtTarget link
         }
     }
 
-    // The whole source, read before the target is touched.
-    const std::uint64_t size = (std::uint64_t(srcInfo.nFileSizeHigh) << 32) | srcInfo.nFileSizeLow;
-    if (size > std::uint64_t(std::numeric_limits<qsizetype>::max() / 2)) return TCopyFault::ReadFailed;
-    QByteArray bytes(qsizetype(size), Qt::Uninitialized);
-    qsizetype got = 0;
-    while (got < bytes.size()) {
-        DWORD n = 0;
-        const DWORD want = DWORD(std::min<qsizetype>(bytes.size() - got, 1 << 30));
-        if (!::ReadFile(in.Get(), bytes.data() + got, want, &n, nullptr)) return TCopyFault::ReadFailed;
-        if (n == 0) break;
-        got += n;
-    }
-    bytes.resize(got);
+    bool readFailed = false;
+    const TContent content(
+        [&](std::int64_t at, char* into, std::int64_t room) {
+            const std::int64_t n = ReadAt(in.Get(), into, room, at);
+            readFailed = readFailed || n < 0;
+            return n;
+        },
+        (std::int64_t(srcInfo.nFileSizeHigh) << 32) | srcInfo.nFileSizeLow);
     // The copy has the source's times; its attributes are the target's own
     // (the replacement carries them over), so a read-only source gives no
     // read-only backup.
     TWriteAttributes attributes;
-    attributes.Times = TFileTimes{TimespecOf(srcInfo.ftLastAccessTime),
-                                  TimespecOf(srcInfo.ftLastWriteTime)};
+    attributes.Times = TFileTimes{FileTimeOf(srcInfo.ftLastAccessTime),
+                                  FileTimeOf(srcInfo.ftLastWriteTime)};
     attributes.Link = link;
-    return FaultOf(ReplaceFileContent(target, bytes, attributes));
-}
-
-}  // namespace
-
-bool CopyFileReplacing(const QString& source, const QString& target, TCopyFault* fault,
-                       TLinkAtTarget link) {
-    const TCopyFault f = Copy(source, target, link);
-    if (fault) *fault = f;
-    return f == TCopyFault::None;
+    const TWriteFault written = ReplaceFileContent(target, content, attributes);
+    return readFailed && written != TWriteFault::None ? TCopyFault::ReadFailed
+                                                      : CopyFaultOf(written);
 }
 
 TDeleteResult DeleteFile(const QString& path) {

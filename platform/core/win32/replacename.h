@@ -1,7 +1,7 @@
 #pragma once
 
-// Putting a finished file in another's place on Windows, for the save's
-// writer and the store's. ReplaceFileW is not one step everywhere (under
+// Putting a finished file in another's place on Windows, for the writer
+// that the save, the backup and the store share. ReplaceFileW is not one step everywhere (under
 // Wine it renames the old file away, deletes it and renames the new one in,
 // and Windows itself can stop with neither at the name), so the new file
 // takes the name by one replacing rename, and what ReplaceFileW would have

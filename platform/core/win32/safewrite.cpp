@@ -4,9 +4,6 @@
 
 #include "platform/core/win32/replacename.h"
 
-#include <fcntl.h>
-#include <io.h>
-
 #include <QCryptographicHash>
 #include <QFile>
 #include <QRandomGenerator>
@@ -91,30 +88,19 @@ void RemoveStaleTemporaries(const std::wstring& folder, const std::wstring& targ
     ::FindClose(search);
 }
 
-bool WriteAll(HANDLE file, QByteArrayView content, DWORD& error) {
-    const char* data = content.data();
-    qsizetype left = content.size();
-    while (left > 0) {
-        const DWORD chunk = DWORD(std::min<qsizetype>(left, 1 << 30));
-        DWORD written = 0;
-        if (!::WriteFile(file, data, chunk, &written, nullptr) || written == 0) {
-            error = ::GetLastError();
+// Writes the content into the new file from its start.
+bool WriteContent(HANDLE file, const TContent& content, DWORD& error) {
+    QByteArray buffer;
+    for (std::int64_t at = 0;;) {
+        const std::optional<QByteArrayView> piece = content.PieceAt(at, buffer);
+        if (!piece) {
+            error = ERROR_READ_FAULT;
             return false;
         }
-        data += written;
-        left -= written;
+        if (piece->isEmpty()) return true;
+        if (!WriteAllTo(file, *piece, error)) return false;
+        at += piece->size();
     }
-    return true;
-}
-
-FILETIME FileTimeOf(const struct timespec& t) {
-    // 100 ns steps since 1601-01-01.
-    const std::uint64_t ticks =
-        std::uint64_t(t.tv_sec + 11644473600LL) * 10000000ULL + std::uint64_t(t.tv_nsec / 100);
-    FILETIME ft;
-    ft.dwLowDateTime = DWORD(ticks & 0xFFFFFFFFu);
-    ft.dwHighDateTime = DWORD(ticks >> 32);
-    return ft;
 }
 
 // Whether the target can be opened for writing by us now, waiting a little
@@ -154,20 +140,8 @@ std::wstring LinkOldFile(const std::wstring& folder, const std::wstring& target)
 // the one the last look saw. One that cannot be opened is taken, as
 // without a second name.
 bool OldFileAsSeen(const std::wstring& link, const TCameOut& cameOut) {
-    const HANDLE h = ::CreateFileW(link.c_str(), GENERIC_READ,
-                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                   OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (h == INVALID_HANDLE_VALUE) return true;
-    const int fd = ::_open_osfhandle(intptr_t(h), _O_RDONLY | _O_BINARY);
-    if (fd < 0) {
-        ::CloseHandle(h);
-        return true;
-    }
     QFile old;
-    if (!old.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-        ::_close(fd);
-        return true;
-    }
+    if (!OpenRegularFileForReading(QString::fromStdWString(link), old)) return true;
     const std::optional<TFileStamp> stamp = OpenFileStamp(old);
     return !stamp || cameOut(stamp, &old);
 }
@@ -191,7 +165,7 @@ bool PutBack(const std::wstring& link, const std::wstring& target) {
 // sharing).
 bool TargetMayStayOpenWhileReplaced() { return false; }
 
-TWriteFault ReplaceFileContent(const QString& target, QByteArrayView content,
+TWriteFault ReplaceFileContent(const QString& target, const TContent& content,
                                const TWriteAttributes& attributes,
                                const std::function<bool()>& mayReplace,
                                const TCameOut& cameOut) {
@@ -248,13 +222,13 @@ TWriteFault ReplaceFileContent(const QString& target, QByteArrayView content,
         return fault;
     };
     DWORD error = 0;
-    if (!WriteAll(file.Get(), content, error))
+    if (!WriteContent(file.Get(), content, error))
         return discard(error == ERROR_DISK_FULL || error == ERROR_HANDLE_DISK_FULL
                            ? TWriteFault::NoRoom
                            : TWriteFault::WriteFailed);
     if (attributes.Times) {
-        const FILETIME access = FileTimeOf(attributes.Times->Access);
-        const FILETIME modified = FileTimeOf(attributes.Times->Modified);
+        const FILETIME access = SystemTimeOf(attributes.Times->Access);
+        const FILETIME modified = SystemTimeOf(attributes.Times->Modified);
         if (!::SetFileTime(file.Get(), nullptr, &access, &modified))
             return discard(TWriteFault::WriteFailed);
     }

@@ -1,18 +1,11 @@
 #include "platform/core/storefile.h"
 
-#include "platform/core/win32/replacename.h"
 #include "platform/core/win32/winapi.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <algorithm>
-#include <atomic>
 
 namespace {
-
-std::int64_t Ticks(const FILETIME& ft) {
-    return std::int64_t((std::uint64_t(ft.dwHighDateTime) << 32) | ft.dwLowDateTime);
-}
 
 bool StampOf(HANDLE h, TStoreStamp& stamp) {
     BY_HANDLE_FILE_INFORMATION info{};
@@ -47,18 +40,7 @@ ReadResult ReadStore(const QString& file, QByteArray& out, TStoreStamp& stamp) {
     const TWinHandle h(OpenForReading(LongPath(file)));
     if (!h.Valid()) return Missing(::GetLastError()) ? ReadResult::Missing : ReadResult::Failed;
     if (!StampOf(h.Get(), stamp)) return ReadResult::Failed;
-    out = QByteArray(qsizetype(stamp.Size) + 1, Qt::Uninitialized);
-    qsizetype got = 0;
-    for (;;) {
-        if (got == out.size()) out.resize(got + 16384);
-        DWORD n = 0;
-        const DWORD want = DWORD(std::min<qsizetype>(out.size() - got, 1 << 30));
-        if (!::ReadFile(h.Get(), out.data() + got, want, &n, nullptr)) return ReadResult::Failed;
-        if (n == 0) break;
-        got += n;
-    }
-    out.resize(got);
-    return ReadResult::Ok;
+    return ReadToEnd(h.Get(), stamp.Size, out) ? ReadResult::Ok : ReadResult::Failed;
 }
 
 ReadResult StampStore(const QString& file, TStoreStamp& stamp) {
@@ -79,46 +61,6 @@ bool StoreWritable(const QString& file) {
     return attrs != INVALID_FILE_ATTRIBUTES &&
            !(attrs & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DEVICE)) &&
            FolderWritable(file);
-}
-
-ReplaceResult ReplaceStore(const QString& file, const QByteArray& bytes, const TStoreStamp* old) {
-    static std::atomic<unsigned> serial{0};
-    const std::wstring target = LongPath(file);
-    // A leftover of a killed writer may have the name this one would take
-    // (process numbers come round again): take the next one instead.
-    std::wstring temp;
-    HANDLE made = INVALID_HANDLE_VALUE;
-    for (int attempt = 0; attempt < 100 && made == INVALID_HANDLE_VALUE; ++attempt) {
-        temp = target + L".tmp-" + std::to_wstring(::GetCurrentProcessId()) + L'-' +
-               std::to_wstring(serial++);
-        made = ::CreateFileW(temp.c_str(), kReplacementAccess, 0, nullptr, CREATE_NEW,
-                             FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (made == INVALID_HANDLE_VALUE && ::GetLastError() != ERROR_FILE_EXISTS)
-            return ReplaceResult::Failed;
-    }
-    TWinHandle h(made);
-    if (!h.Valid()) return ReplaceResult::Failed;
-    ReplaceResult result = ReplaceResult::Ok;
-    const char* p = bytes.constData();
-    qsizetype left = bytes.size();
-    while (left > 0 && result == ReplaceResult::Ok) {
-        DWORD n = 0;
-        if (!::WriteFile(h.Get(), p, DWORD(std::min<qsizetype>(left, 1 << 30)), &n, nullptr) || n == 0)
-            result = ReplaceResult::Refused;
-        p += n;
-        left -= n;
-    }
-    if (result == ReplaceResult::Ok && old) CarryOver(h.Get(), target);
-    if (result == ReplaceResult::Ok && !::FlushFileBuffers(h.Get())) result = ReplaceResult::Refused;
-    // One replacing rename: the store's name is never empty.
-    if (result == ReplaceResult::Ok) {
-        const TRenameOutcome renamed = RenameOver(h, temp, target);
-        if (renamed == TRenameOutcome::Done) return ReplaceResult::Ok;
-        if (renamed == TRenameOutcome::Displaced) return ReplaceResult::Failed;
-        result = ReplaceResult::Failed;
-    }
-    DeleteOpenFile(h, temp);
-    return result;
 }
 
 bool ResolveStore(const QString& path, QString& file) {
@@ -152,8 +94,14 @@ TStoreLock::TStoreLock(const QString& file) {
     auto handle = std::make_unique<THandle>(::CreateFileW(
         LongPath(file + QStringLiteral(".lock")).c_str(), GENERIC_READ | GENERIC_WRITE,
         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
-        FILE_ATTRIBUTE_NORMAL, nullptr));
+        FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
     if (!handle->file.Valid()) return;
+    // A link planted at the lock's name is never followed, so the file it
+    // points to is never made; the save gives up as on any other failure.
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!::GetFileInformationByHandle(handle->file.Get(), &info) ||
+        (info.dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)))
+        return;
     // Waits for another holder a while, never for good: a save that cannot
     // have the lock gives up like any other failure of the store.
     const ULONGLONG until = ::GetTickCount64() + kLockWaitMs;

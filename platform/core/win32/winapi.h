@@ -12,8 +12,13 @@
 #undef CopyFile
 #undef MessageBox
 
+#include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
+#include <cstdint>
 #include <string>
+
+#include "platform/core/safewrite.h"
 
 // A path for the wide file functions: absolute, with backslashes, and with
 // the "\\?\" prefix that lifts the MAX_PATH limit. Empty for an empty name
@@ -43,3 +48,21 @@ private:
 };
 
 inline const wchar_t* Wide(const QString& s) { return reinterpret_cast<const wchar_t*>(s.utf16()); }
+
+// Writes all the bytes where the file stands; false with the system's error
+// in `error` when it refuses them.
+bool WriteAllTo(HANDLE file, QByteArrayView bytes, DWORD& error);
+
+// Up to `room` bytes from offset `at`: how many (0 at the end), -1 when
+// reading failed.
+std::int64_t ReadAt(HANDLE file, char* into, std::int64_t room, std::int64_t at);
+
+// The file from where it stands to its end; sizeHint makes room for it all
+// at once, so that it is held once.
+bool ReadToEnd(HANDLE file, qint64 sizeHint, QByteArray& out);
+
+// The system's 100 ns steps since 1601 as one number, and the program's own
+// times to and from the system's.
+std::int64_t Ticks(const FILETIME& ft);
+TFileTime FileTimeOf(const FILETIME& ft);
+FILETIME SystemTimeOf(const TFileTime& t);
