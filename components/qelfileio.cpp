@@ -1,8 +1,8 @@
 #include "components/qelfileio.h"
 
-#include "platform/filestamp.h"
-#include "platform/safewrite.h"
-#include "platform/sysutils.h"
+#include "platform/core/filestamp.h"
+#include "platform/core/safewrite.h"
+#include "platform/core/sysutils.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -5,8 +5,8 @@
 #include <QString>
 #include <cstdint>
 
-#include "platform/filestamp.h"
-#include "platform/sysutils.h"
+#include "platform/core/filestamp.h"
+#include "platform/core/sysutils.h"
 
 // The whole of one file held in memory, loaded and saved in one piece, with
 // little-endian reads and writes at positions counted from a movable base.
