@@ -133,8 +133,9 @@ int main(int argc, char** argv) {
     try {
         TForm1 form;
         Application().SetMainForm(&form);
+        // The save is in place for the window's first paint.
+        if (!save.isEmpty()) form.OpenBeforeShow(save);
         form.show();
-        if (!save.isEmpty()) form.OpenChosen(save);
         QObject::connect(&handOver, &THandOver::Received, &form, &TForm1::OpenHandedOver);
         QApplication::exec();
         Application().SetMainForm(nullptr);

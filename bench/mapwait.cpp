@@ -1,9 +1,11 @@
 // Starts a program and measures, on the X display, the time until its first
 // top-level window is mapped and until the first drawing into that window
 // reaches the server (its first finished paint), then its peak resident
-// memory once it has settled.
+// memory once it has settled, and how often the mapped window changed its
+// size meanwhile (a window placed at its final size before it was mapped
+// changes none).
 // Usage: mapwait <settle ms> <program> [args...]
-// Prints: "<ms to map> <ms to first paint> <peak resident KiB>"
+// Prints: "<ms to map> <ms to first paint> <peak resident KiB> <resizes>"
 #include <X11/Xlib.h>
 #include <X11/extensions/Xdamage.h>
 
@@ -15,6 +17,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <map>
 #include <set>
 #include <string>
 #include <thread>
@@ -67,30 +70,53 @@ int main(int argc, char** argv) {
         _exit(127);
     }
     // Every top-level window is watched from its creation, so that no
-    // drawing can come before the watch; only the mapped one draws.
+    // drawing can come before the watch; only the mapped one draws. Under
+    // a window manager the mapped one is the frame around the program's
+    // window, whose size follows that window's.
     double mapMs = -1, paintMs = -1;
     Window mapped = 0;
+    int resizes = 0;
     std::set<Window> watched;
-    while (paintMs < 0) {
-        XEvent event;
-        XNextEvent(display, &event);
+    std::map<Window, std::pair<int, int>> sizes;
+    auto handle = [&](XEvent& event) {
         if (event.type == CreateNotify && !event.xcreatewindow.override_redirect) {
-            XDamageCreate(display, event.xcreatewindow.window, XDamageReportNonEmpty);
-            watched.insert(event.xcreatewindow.window);
+            const Window w = event.xcreatewindow.window;
+            XDamageCreate(display, w, XDamageReportNonEmpty);
+            XSelectInput(display, w, StructureNotifyMask);
+            watched.insert(w);
+            sizes[w] = {event.xcreatewindow.width, event.xcreatewindow.height};
+        } else if (event.type == ConfigureNotify && watched.count(event.xconfigure.window)) {
+            auto& size = sizes[event.xconfigure.window];
+            const std::pair<int, int> now{event.xconfigure.width, event.xconfigure.height};
+            if (event.xconfigure.window == mapped && now != size) ++resizes;
+            size = now;
         } else if (event.type == MapNotify && !event.xmap.override_redirect && mapMs < 0 &&
                    watched.count(event.xmap.window)) {
             mapMs = since();
             mapped = event.xmap.window;
         } else if (event.type == damageEvent + XDamageNotify) {
             const auto* damage = reinterpret_cast<XDamageNotifyEvent*>(&event);
-            if (mapped && damage->drawable == mapped) paintMs = since();
+            if (mapped && damage->drawable == mapped && paintMs < 0) paintMs = since();
         }
+    };
+    while (paintMs < 0) {
+        XEvent event;
+        XNextEvent(display, &event);
+        handle(event);
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(settleMs));
+    const double settleEnd = since() + settleMs;
+    while (since() < settleEnd) {
+        while (XPending(display) > 0) {
+            XEvent event;
+            XNextEvent(display, &event);
+            handle(event);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
     const long peak = StatusKiB(pid, "VmHWM:");
     kill(pid, SIGTERM);
     waitpid(pid, nullptr, 0);
-    std::printf("%.1f %.1f %ld\n", mapMs, paintMs, peak);
+    std::printf("%.1f %.1f %ld %d\n", mapMs, paintMs, peak, resizes);
     XCloseDisplay(display);
     return 0;
 }

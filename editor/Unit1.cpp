@@ -11,6 +11,7 @@
 #include <QTabBar>
 #include <QTimer>
 #include <QUrl>
+#include <exception>
 #include <utility>
 
 #include "about/Aboutman.h"
@@ -280,6 +281,24 @@ void TForm1::OpenChosen(const QString& name) {
     });
 }
 
+void TForm1::OpenBeforeShow(const QString& name) {
+    OpenDialog1.FileName = name;  // as the dialog would have left it
+    std::exception_ptr error;
+    try {
+        if (LoadSave(name)) return;
+    } catch (const Exception&) {
+        error = std::current_exception();
+    }
+    const QString message = error ? QString() : QelFileDump1->ErrMsg();
+    // The message stands on the window, as it does for a save opened later.
+    QTimer::singleShot(0, this, [message, error] {
+        GuardedCall([&] {
+            if (error) std::rethrow_exception(error);
+            Application().ShowMessage(message);
+        });
+    });
+}
+
 void TForm1::OpenHandedOver(const QString& name) {
     if (isMinimized()) setWindowState(windowState() & ~Qt::WindowMinimized);
     show();
@@ -338,13 +357,16 @@ void TForm1::Button1Click(TObject*) {
 }
 
 void TForm1::OpenSave(const QString& name) {
+    if (!LoadSave(name)) Application().ShowMessage(QelFileDump1->ErrMsg());
+}
+
+bool TForm1::LoadSave(const QString& name) {
     const QString previous = QelFileDump1->FileName();
     QelFileDump1->SetFileName(name);
     if (!QelFileDump1->LoadFile()) {
         // The image still holds the previous file, so it keeps that file's name.
         QelFileDump1->SetFileName(previous);
-        Application().ShowMessage(QelFileDump1->ErrMsg());
-        return;
+        return false;
     }
     // In the system's own spelling: backslashes on Windows, ~ on Linux.
     m_statusPanel->SetText(ShownPath(name));
@@ -354,6 +376,7 @@ void TForm1::OpenSave(const QString& name) {
     Button2->setEnabled(true);
     Button3->setEnabled(true);
     ShowPlayer(m_currentPlayer);
+    return true;
 }
 
 void TForm1::Button2Click(TObject*) { ShowPlayer(m_currentPlayer); }

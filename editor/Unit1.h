@@ -51,10 +51,15 @@ public:
     void VqScrollBar4Change(TObject* Sender);
     void VqScrollBar5Change(TObject* Sender);
 
-    // Opens a save named elsewhere than in the open dialog (on the command
-    // line, by a drop) as if it had been chosen there, once the event loop
-    // runs, so that a message about it has the window to stand on.
+    // Opens a save named elsewhere than in the open dialog (by a drop) as if
+    // it had been chosen there, once the event loop runs, so that a message
+    // about it has the window to stand on.
     void OpenChosen(const QString& name);
+    // Opens a save named on the command line before the window is first
+    // shown, so that its first paint has the figures in place; a save that
+    // cannot be opened is reported once the window is shown, as OpenChosen
+    // reports it.
+    void OpenBeforeShow(const QString& name);
     // A save handed over by another start of the program: the window comes
     // to the front, and the save opens as OpenChosen opens it once no
     // handler runs, so that it never lands in the middle of a write or a
@@ -84,6 +89,9 @@ protected:
 private:
     // Everything the open button does once the dialog has given a name.
     void OpenSave(const QString& name);
+    // OpenSave but for its message: false when the save could not be
+    // opened, ErrMsg of the image saying why.
+    bool LoadSave(const QString& name);
     // OpenSave once no handler runs.
     void OpenWhenIdle(const QString& name);
     // Presses a button for its key.

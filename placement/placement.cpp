@@ -10,6 +10,7 @@
 
 #include "placement/screenfit.h"
 #include "platform/core/registry.h"
+#include "platform/widgets/desktop.h"
 
 void RestoreWindowPlacement(TPlacementWindow& window, const QString& keyPath,
                             TPlacementText* text) {
@@ -56,6 +57,13 @@ void SaveWindowPlacement(TPlacementWindow& window, const QString& keyPath,
     reg.CloseKey();
 }
 
+namespace {
+
+// How long the first show waits for the window manager to tell the frame.
+constexpr int kFrameWaitMs = 50;
+
+}  // namespace
+
 class TFormPlacement::TShowWatcher : public QObject {
 public:
     explicit TShowWatcher(TFormPlacement& owner) : m_owner(owner) {}
@@ -85,7 +93,8 @@ TFormPlacement::~TFormPlacement() {
 
 QMargins TFormPlacement::Margins() const {
     const QWindow* handle = m_window ? m_window->windowHandle() : nullptr;
-    return handle ? handle->frameMargins() : QMargins();
+    const QMargins live = handle ? handle->frameMargins() : QMargins();
+    return live.isNull() ? m_foretold : live;
 }
 
 void TFormPlacement::Watch(QObject* watched, QEvent* event) {
@@ -101,6 +110,10 @@ void TFormPlacement::Watch(QObject* watched, QEvent* event) {
             // stays so for the expose, so that the choice between the stored
             // place and a centred one is made once.
             m_least = m_window->size();
+            // Where the window manager tells the frame it will give, the
+            // window gets its final size now, not at its first expose.
+            if (Margins().isNull())
+                m_foretold = FrameBeforeShow(m_window->windowHandle(), kFrameWaitMs);
             m_caption = Margins().top();
             if (QWindow* handle = m_window->windowHandle())
                 handle->installEventFilter(m_watcher.get());
@@ -122,6 +135,8 @@ void TFormPlacement::Watch(QObject* watched, QEvent* event) {
         m_settling = false;
         watched->removeEventFilter(m_watcher.get());
         Settle();
+        // From now on the window system reports the frame itself.
+        m_foretold = {};
     }
 }
 

@@ -59,7 +59,9 @@ void SaveWindowPlacement(TPlacementWindow& window, const QString& keyPath,
 // Until the window is first shown its frame is unknown, so the values set are
 // kept (and are what the readers return; unset ones read the window's own
 // position and designed size) and applied on its first Show event: the outer
-// size becomes the client size less the frame margins Qt reports then, and
+// size becomes the client size less the frame margins Qt reports then, or
+// where it reports none yet, those the window manager says it will give
+// (desktop.h), and
 // the window is centred on its screen's available area for poScreenCenter
 // (again at each later show) or moved to the exact outer position for
 // poDesigned. Whatever the values, the size applied lies between the
@@ -116,6 +118,9 @@ private:
     // then (0: not known yet).
     std::optional<QSize> m_least;
     int m_caption = 0;
+    // The frame the window manager said it would give, before the window
+    // was on the screen; null once it is, or where none said.
+    QMargins m_foretold;
     bool m_shown = false;
     // Shown, but the frame margins may still change until the first expose.
     bool m_settling = false;

@@ -259,6 +259,12 @@ read -r _ _ ew eh <<<"$(settled_frame "$editor")"
 end_editor
 editor_restarts -4 -4 "$ew" "$eh" "openbox"
 editor_restarts 37 55 "$ew" "$eh" "openbox"
+# Given the frame before it is mapped, the editor comes up at its final
+# size: nothing resizes it once it is on the screen.
+preset_editor 37 55 "$ew" "$eh"
+read -r _ _ _ resizes <<<"$("$out/bench/mapwait" 500 "$exe")"
+[ "$resizes" = 0 ] || fail "openbox: the editor was resized ${resizes:-?} times once on the screen"
+step "openbox: the editor came up at its final size"
 unreachable_placements "openbox"
 
 # --- a second style ----------------------------------------------------------

@@ -21,6 +21,7 @@
 #include <map>
 #include <memory>
 #include <tuple>
+#include <utility>
 
 #include "about/Aboutman.h"
 #include "editor/Unit1.h"
@@ -1232,6 +1233,51 @@ QMimeData* Files(const QList<QUrl>& urls) {
 }
 
 }  // namespace
+
+// A save named at start is in place when the window first shows, so that
+// its first paint has the figures; one that cannot be opened is reported
+// only once the window is there.
+TEST_F(EditorTest, ASaveNamedAtStartIsInPlaceWhenTheWindowFirstShows) {
+    struct TAtShow : QObject {
+        std::function<void()> Look;
+        bool eventFilter(QObject*, QEvent* event) override {
+            if (event->type() == QEvent::Show && Look) std::exchange(Look, nullptr)();
+            return false;
+        }
+    };
+    const QString missing = m_dir.filePath("robna09.dat");
+    const QString unopened = QStringLiteral("ﾌｧｲﾙ %1 は開けません").arg(Native(missing));
+    const struct {
+        QString Name, Status, Money;
+        QStringList Messages;
+    } cases[] = {
+        {m_save, Native(m_save), QStringLiteral("123456"), {}},
+        {missing, QString(), QStringLiteral("0"), {unopened}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name.toStdString());
+        TestUi().Clear();
+        TForm1 form;
+        TAtShow atShow;
+        QString status, money;
+        bool tabs = false;
+        size_t messages = 99;
+        atShow.Look = [&] {
+            status = form.StatusBar1->findChild<TStatusPanel*>("StatusPanel1")->Text();
+            money = form.Edit1->text();
+            tabs = form.TabControl1->isVisibleTo(&form);
+            messages = TestUi().Messages.size();
+        };
+        form.installEventFilter(&atShow);
+        form.OpenBeforeShow(c.Name);
+        form.show();
+        EXPECT_EQ(status, c.Status);
+        EXPECT_EQ(money, c.Money);
+        EXPECT_EQ(tabs, c.Messages.isEmpty());
+        EXPECT_EQ(messages, 0u);
+        QTRY_COMPARE(TestUi().Texts(), c.Messages);
+    }
+}
 
 TEST_F(EditorTest, ADroppedFileOpensAsIfChosenInTheDialog) {
     TForm1& f = *m_form;

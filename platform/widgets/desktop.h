@@ -1,6 +1,9 @@
 #pragma once
 
+#include <QMargins>
 #include <QString>
+
+class QWindow;
 
 // What the program asks of the desktop it runs on.
 
@@ -35,3 +38,10 @@ QString InstalledFace(const QString& designed);
 // spelling (backslashes on Windows), and on Linux a path in the home folder
 // from "~", as the desktops' own programs show it.
 QString ShownPath(const QString& path);
+
+// The frame the window manager will put around a top-level window that is
+// not on the screen yet, asked of it before the window is first shown, so
+// that the window can be given its final size at once; null where the
+// system gives the frame before the show anyway, where no window manager
+// tells it beforehand, or where none has answered within waitMs.
+QMargins FrameBeforeShow(QWindow* window, int waitMs);
