@@ -34,20 +34,18 @@ measure() {
     app_pid=$!
     local win
     win="$(wait_window 'ろびなＰＡＬＳ')" || fail "$name: the editor window did not appear"
-    sleep 0.5
+    wait_placed "$win" >/dev/null || fail "$name: the editor window did not settle"
     keys "$win" ctrl+o
     open_in_dialog "$work/robna01.dat" "$name"
     # The window active, the focus in the first figure, the pointer away
     # from every control, so that only the focus differs between the shots.
-    click "$win" 180 83
+    click "$win" Unit1.Edit1
     xdotool mousemove 1000 700
-    sleep 0.3
     local plain="$out/e2e-readability-$name.png" focused="$out/e2e-readability-$name-tabs.png"
-    import -window "$win" "$plain"
-    click "$win" 40 20           # the picked tab: the strip takes the focus
+    still_shot "$win" "$plain" || fail "$name: no screenshot of the editor"
+    click "$win" Unit1.Tab1      # the picked tab: the strip takes the focus
     xdotool mousemove 1000 700
-    sleep 0.4
-    import -window "$win" "$focused"
+    still_shot "$win" "$focused" || fail "$name: no screenshot with the focus on the tabs"
     kill "$app_pid"
     wait "$app_pid" 2>/dev/null || true
     app_pid=""
@@ -89,7 +87,7 @@ if [ -e "$plugins/styles/adwaita.so" ]; then
     measure adwaita light "$exe" -style Adwaita
     measure adwaita-dark dark "$exe" -style Adwaita-Dark
 else
-    echo "skipped: -style Adwaita and Adwaita-Dark (not installed)"
+    echo "skipped: -style Adwaita and Adwaita-Dark (not installed)" >&2
 fi
 scheme=/usr/share/qt6ct/colors/darker.conf
 if [ -e "$plugins/platformthemes/libqt6ct.so" ] && [ -e "$scheme" ]; then
@@ -98,7 +96,7 @@ if [ -e "$plugins/platformthemes/libqt6ct.so" ] && [ -e "$scheme" ]; then
         >"$work/config/qt6ct/qt6ct.conf"
     measure qt6ct-darker dark XDG_CONFIG_HOME="$work/config" QT_QPA_PLATFORMTHEME=qt6ct "$exe"
 else
-    echo "skipped: qt6ct with its darker scheme (not installed)"
+    echo "skipped: qt6ct with its darker scheme (not installed)" >&2
 fi
 # Noto Sans CJK alone, the IPA faces hidden: a font configuration of its own
 # that knows only Noto's folder and a Latin face.
@@ -123,7 +121,7 @@ EOF
         measure noto-dark dark FONTCONFIG_FILE="$work/fonts.conf" "$exe" -style Adwaita-Dark
     fi
 else
-    echo "skipped: Noto Sans CJK alone (fonts-noto-cjk is not installed)"
+    echo "skipped: Noto Sans CJK alone (fonts-noto-cjk is not installed)" >&2
 fi
 [ "$failed" -eq 0 ] || fail "some text or mark does not stand out enough"
 echo "PASS"
