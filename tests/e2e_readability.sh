@@ -59,13 +59,11 @@ measure() {
     check "$name" "tab focus frame" 3 changed "$plain" "$focused" 16 8 233 24
     # The first figure's bar, along its middle row between the arrows.
     check "$name" "scroll bar thumb against its trough" 3 core "$plain" 158 100 45 1
-    # The labels beside the figures, the note's caution, names and lines: a
-    # text cut off at its place's right edge leaves ink in its last column.
-    local labels=() t
-    for t in 80 128 176 216 264 304 352 400; do labels+=(32 "$t" 105 17); done
-    labels+=(272 272 120 17)
-    for t in 296 312 328; do labels+=(280 "$t" 115 15); done
-    for t in 352 368 384 400; do labels+=(272 "$t" 127 15); done
+    # The labels beside the figures, the note's caution, names and lines
+    # (Label1-16, where the form puts them): a text cut off at its place's
+    # right edge leaves ink in its last column.
+    local labels=() t at
+    for t in $(seq 16); do read -r -a at <<<"${e2e_form[Unit1.Label$t]}"; labels+=("${at[@]}"); done
     check "$name" "free columns after each label (the least)" 1 room "$plain" "${labels[@]}"
     if [ "$dark" = dark ]; then
         check "$name" "note caution" 4.5 core "$plain" 272 272 60 17
