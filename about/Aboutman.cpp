@@ -8,8 +8,8 @@
 
 #include "about/aboutres.h"
 #include "about/credits.h"
-#include "platform/accessible.h"
-#include "platform/forms.h"
+#include "platform/widgets/accessible.h"
+#include "platform/widgets/forms.h"
 
 namespace {
 

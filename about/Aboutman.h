@@ -13,7 +13,7 @@
 
 #include "about/viewimage.h"
 #include "placement/placement.h"
-#include "platform/sysutils.h"
+#include "platform/core/sysutils.h"
 #include "ui_Aboutman.h"
 
 // The About window: a small picture, the heading and the credits scrolling

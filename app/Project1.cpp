@@ -7,12 +7,12 @@
 
 #include "about/aboutres.h"
 #include "editor/Unit1.h"
-#include "platform/appstyle.h"
-#include "platform/desktop.h"
-#include "platform/forms.h"
-#include "platform/handover.h"
-#include "platform/instance.h"
-#include "platform/process.h"
+#include "platform/widgets/appstyle.h"
+#include "platform/widgets/desktop.h"
+#include "platform/widgets/forms.h"
+#include "platform/core/handover.h"
+#include "platform/core/instance.h"
+#include "platform/core/process.h"
 
 namespace {
 
@@ -30,13 +30,6 @@ bool HasDisplay(int argc, char** argv) {
         if (IsQtOption(argv[i], "platform") || IsQtOption(argv[i], "display")) return true;
     return !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") || DesktopAvailable();
 }
-
-// The platform plugins that the program's own Qt has.
-#ifdef _WIN32
-#define kPlatformExamples "windows"
-#else
-#define kPlatformExamples "offscreen, xcb, wayland"
-#endif
 
 // --help and --version answer and end the program before any window, or
 // display, is needed. Every other argument is left to Qt, or to SaveToOpen.
@@ -58,10 +51,10 @@ bool AnsweredOnTheCommandLine(int argc, char** argv) {
                 "\n"
                 "  -h, --help   show this text and exit\n"
                 "  --version    show the version and exit\n"
-                "  -platform P  use Qt's platform plugin P (e.g. " kPlatformExamples ")\n"
+                "  -platform P  use Qt's platform plugin P (e.g. %s)\n"
                 "\n"
                 "%s",
-                PlacementStoreHint());
+                PlatformPluginExamples(), PlacementStoreHint());
             return true;
         }
     }

@@ -19,7 +19,7 @@
 #include <cstdlib>
 
 #include "about/Aboutman.h"
-#include "platform/forms.h"
+#include "platform/widgets/forms.h"
 
 namespace {
 

@@ -25,7 +25,7 @@
 #include <vector>
 
 #include "placement/placement.h"
-#include "platform/registry.h"
+#include "platform/core/registry.h"
 
 namespace {
 

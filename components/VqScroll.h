@@ -3,7 +3,7 @@
 #include <QWidget>
 #include <cstdint>
 
-#include "platform/scrollbar.h"
+#include "platform/widgets/scrollbar.h"
 
 // The scroll bar under the numeric edits: the standard one with an optional
 // page size, and thumb drags that keep their full 32-bit position however

@@ -1,7 +1,7 @@
 #include "components/qelbkup.h"
 
-#include "platform/filecopy.h"
-#include "platform/pathsplit.h"
+#include "platform/core/filecopy.h"
+#include "platform/core/pathsplit.h"
 
 namespace {
 

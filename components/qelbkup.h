@@ -3,7 +3,7 @@
 #include <QObject>
 #include <QString>
 
-#include "platform/sysutils.h"
+#include "platform/core/sysutils.h"
 
 // The backup name of a main file's path: its drive, folder and base name
 // (or "~QELBKUP" when it has none of them) with ".BAK" in place of its

@@ -4,9 +4,10 @@
 #include <QObject>
 #include <QString>
 #include <cstdint>
+#include <map>
 
-#include "platform/filestamp.h"
-#include "platform/sysutils.h"
+#include "platform/core/filestamp.h"
+#include "platform/core/sysutils.h"
 
 // The whole of one file held in memory, loaded and saved in one piece, with
 // little-endian reads and writes at positions counted from a movable base.
@@ -27,13 +28,16 @@ public:
         qint64 Size = -1;
         qint64 ModifiedSec = 0;
         qint64 ModifiedNsec = 0;
-        bool Readable = false;  // whether Bytes could be read, and stand for the file
+        bool Readable = false;  // whether the bytes could be read, and stand for the file
         // A regular file is there, but it could not be opened or read:
         // another program holds it without sharing, or this user may not
         // read it.
         bool Unreadable = false;
+        // Its bytes, where they were read: when they were those of the file
+        // as this image last loaded or saved it, only which load or save that
+        // was (see FileChangedOnDisk), else the bytes themselves.
+        std::uint64_t SameAsLoaded = 0;
         QByteArray Bytes;
-        bool operator==(const TDiskFile& other) const;
     };
     enum class TSaveResult { Saved, Failed, ChangedMeanwhile };
 
@@ -58,7 +62,8 @@ public:
     // differ, or nothing has been loaded or saved under that name. A missing
     // name or a folder is not such a file: a save would lose nothing there;
     // nor is a file that cannot be read, of which nothing can be told (see
-    // FileReadable). `seen`, when given, receives the file as it was found.
+    // FileReadable). `seen`, when given, receives the file as it was found;
+    // it stands for that file until the image is next loaded or saved.
     bool FileChangedOnDisk(TDiskFile* seen = nullptr) const;
     // False when `seen` is a file that cannot be read; ErrMsg then says that
     // it cannot be opened, as LoadFile would. Nothing should be written over
@@ -85,15 +90,20 @@ private:
     std::uint32_t Read(std::int32_t pos, int width) const;
     void Write(std::uint32_t value, std::int32_t pos, int width);
 
-    // The file as last loaded or saved. The bytes share the image's buffer
-    // until the image is changed.
+    // The file as last loaded or saved. Its bytes are the image's first
+    // Length bytes, but where the image has changed them since: the old
+    // bytes there are kept in Before.
     struct TDiskCopy {
         QString FileName;
         qint64 Size = -1;
         qint64 ModifiedSec = 0;
         qint64 ModifiedNsec = 0;
-        QByteArray Bytes;
+        std::uint64_t Id = 0;  // which load or save; 0: none is known
+        qint64 Length = 0;
+        std::map<qint64, char> Before;
     };
+    // Compares the file's bytes as last loaded or saved, from `at`, with `data`.
+    bool SameAsOnDisk(qint64 at, const char* data, qint64 n) const;
     // The stamp of the file just loaded or saved; nullopt: unknown.
     void Remember(const std::optional<TFileStamp>& st);
     TSaveResult Save(const TDiskFile* expected);

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "platform/scrollmath.h"
+#include "platform/core/scrollmath.h"
 
 namespace vqscroll {
 

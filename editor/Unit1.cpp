@@ -14,11 +14,11 @@
 #include <utility>
 
 #include "about/Aboutman.h"
-#include "platform/accessible.h"
-#include "platform/appstyle.h"
-#include "platform/desktop.h"
-#include "platform/forms.h"
-#include "platform/sysutils.h"
+#include "platform/widgets/accessible.h"
+#include "platform/widgets/appstyle.h"
+#include "platform/widgets/desktop.h"
+#include "platform/widgets/forms.h"
+#include "platform/core/sysutils.h"
 
 const QString TForm1::kPlacementKey = QStringLiteral("SOFTWARE\\QEL\\ROBNA_E\\UNIT1");
 

@@ -10,8 +10,8 @@
 #include "components/qelfileio.h"
 #include "placement/placement.h"
 #include "editor/playerblock.h"
-#include "platform/dialogs.h"
-#include "platform/stdctrls.h"
+#include "platform/widgets/dialogs.h"
+#include "platform/widgets/stdctrls.h"
 #include "ui_Unit1.h"
 
 // The editor window: open a save, pick a player, change the figures, write

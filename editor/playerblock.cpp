@@ -1,7 +1,7 @@
 #include "editor/playerblock.h"
 
 #include "components/qelfileio.h"
-#include "platform/sysutils.h"
+#include "platform/core/sysutils.h"
 
 const std::array<TFigure, kFigureCount> kFigures = {{
     {"所持金", 12, 4, true, 999999, 10000, 1},

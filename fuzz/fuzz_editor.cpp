@@ -18,8 +18,8 @@
 #include <optional>
 
 #include "editor/Unit1.h"
-#include "platform/dialogs.h"
-#include "platform/forms.h"
+#include "platform/widgets/dialogs.h"
+#include "platform/widgets/forms.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 #include <cstdlib>
 
 #include "components/qelbkup.h"
-#include "platform/pathsplit.h"
-#include "platform/sysutils.h"
+#include "platform/core/pathsplit.h"
+#include "platform/core/sysutils.h"
 
 namespace {
 

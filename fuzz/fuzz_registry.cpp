@@ -30,7 +30,7 @@
 #include <vector>
 
 #include "placement/placement.h"
-#include "platform/registry.h"
+#include "platform/core/registry.h"
 
 namespace {
 

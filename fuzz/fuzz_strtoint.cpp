@@ -11,7 +11,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/sysutils.h"
+#include "platform/core/sysutils.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <exception>
 
 #include "placement/screenfit.h"
-#include "platform/registry.h"
+#include "platform/core/registry.h"
 
 void RestoreWindowPlacement(TPlacementWindow& window, const QString& keyPath,
                             TPlacementText* text) {

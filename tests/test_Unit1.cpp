@@ -24,12 +24,13 @@
 
 #include "about/Aboutman.h"
 #include "editor/Unit1.h"
-#include "platform/appstyle.h"
-#include "platform/forms.h"
-#include "platform/registry.h"
+#include "platform/widgets/appstyle.h"
+#include "platform/widgets/forms.h"
+#include "platform/core/registry.h"
 #include "scriptedui.h"
 #include "test_Unit1.h"
 #include "testutil.h"
+#include "widgetcheck.h"
 
 TEST_F(EditorTest, StartsEmpty) {
     TForm1& f = *m_form;

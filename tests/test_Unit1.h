@@ -15,7 +15,7 @@
 #include <memory>
 
 #include "editor/Unit1.h"
-#include "platform/forms.h"
+#include "platform/widgets/forms.h"
 #include "scriptedui.h"
 #include "testutil.h"
 

@@ -7,7 +7,7 @@
 
 #include "about/Aboutman.h"
 #include "editor/Unit1.h"
-#include "platform/helpwindow.h"
+#include "platform/widgets/helpwindow.h"
 #include "testutil.h"
 
 // What a screen reader is told, asked in the process itself; the end-to-end

@@ -18,9 +18,9 @@
 #include "about/Aboutman.h"
 #include "components/VqScroll.h"
 #include "editor/Unit1.h"
-#include "platform/appstyle.h"
-#include "platform/stdctrls.h"
-#include "platform/tabcontrol.h"
+#include "platform/widgets/appstyle.h"
+#include "platform/widgets/stdctrls.h"
+#include "platform/widgets/tabcontrol.h"
 
 namespace {
 

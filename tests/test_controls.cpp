@@ -6,8 +6,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "platform/stdctrls.h"
-#include "platform/tabcontrol.h"
+#include "platform/widgets/stdctrls.h"
+#include "platform/widgets/tabcontrol.h"
 
 TEST(TabControl, OnlyAPersonsPickRaisesAChange) {
     QWidget window;

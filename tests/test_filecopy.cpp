@@ -1,4 +1,4 @@
-#include "platform/filecopy.h"
+#include "platform/core/filecopy.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>

@@ -17,8 +17,8 @@
 #include <QHeaderView>
 #include <QTreeView>
 
-#include "platform/desktop.h"
-#include "platform/forms.h"
+#include "platform/widgets/desktop.h"
+#include "platform/widgets/forms.h"
 #include "scriptedui.h"
 #include "testutil.h"
 

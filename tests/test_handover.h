@@ -9,7 +9,7 @@
 #include <QTemporaryDir>
 #include <functional>
 
-#include "platform/handover.h"
+#include "platform/core/handover.h"
 
 // A channel name of this test program's own, and the guard's folder in a
 // fresh temporary folder.

@@ -14,9 +14,9 @@
 #include <QTextDocument>
 
 #include "editor/Unit1.h"
-#include "platform/desktop.h"
-#include "platform/forms.h"
-#include "platform/helpwindow.h"
+#include "platform/widgets/desktop.h"
+#include "platform/widgets/forms.h"
+#include "platform/widgets/helpwindow.h"
 #include "scriptedui.h"
 #include "testutil.h"
 

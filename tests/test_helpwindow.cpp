@@ -12,7 +12,7 @@
 #include <QTextLayout>
 
 #include "editor/Unit1.h"
-#include "platform/helpwindow.h"
+#include "platform/widgets/helpwindow.h"
 #include "testutil.h"
 
 namespace {

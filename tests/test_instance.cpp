@@ -6,7 +6,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include "platform/instance.h"
+#include "platform/core/instance.h"
 #include "testutil.h"
 
 namespace {

@@ -1,10 +1,10 @@
-#include "platform/pathsplit.h"
+#include "platform/core/pathsplit.h"
 
 #include <gtest/gtest.h>
 
 #include <ostream>
 
-#include "platform/forms.h"
+#include "platform/widgets/forms.h"
 
 // The splitting rules themselves are tabled with the backup names made from
 // them; the help file is the other name built from the same parts.

@@ -14,7 +14,7 @@
 
 #include "placement/placement.h"
 #include "placement/screenfit.h"
-#include "platform/registry.h"
+#include "platform/core/registry.h"
 #include "support/testutil.h"
 #include "test_placement.h"
 

@@ -4,7 +4,7 @@
 
 #include "components/qelfileio.h"
 #include "editor/playerblock.h"
-#include "platform/sysutils.h"
+#include "platform/core/sysutils.h"
 #include "testutil.h"
 
 namespace {

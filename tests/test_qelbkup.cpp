@@ -12,7 +12,7 @@
 #include <ostream>
 
 #include "components/qelfileio.h"
-#include "platform/pathsplit.h"
+#include "platform/core/pathsplit.h"
 #include "support/testutil.h"
 #include "test_qelbkup.h"
 

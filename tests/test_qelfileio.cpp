@@ -202,3 +202,52 @@ TEST_F(FileDumpTest, SavesOnlyOverTheFileItSaw) {
     EXPECT_EQ(m_dump.SaveFileIfUnchanged(none), TQelFileDump::TSaveResult::ChangedMeanwhile);
     EXPECT_EQ(ReadAll(save), "the game's");
 }
+
+// A game that rewrites one byte of a large save in place and puts its times
+// back is told apart by the bytes alone, wherever that byte lies: at either
+// side of a power-of-two boundary, at the end, or where the editor has
+// changed the image (writing the very value the editor wrote). It is caught
+// by the check before the write, and by the write's last look after the
+// check; a write over the game's save, once allowed, then looks at those
+// bytes in turn.
+TEST_F(FileDumpTest, ARewrittenByteIsFoundWhereverItLies) {
+    const qsizetype size = (qsizetype{1} << 20) + 3;
+    const qint64 edited = 300000;
+    const char ours = static_cast<char>(Pattern(size)[edited] + 1);
+    const QString save = Path("save.dat");
+    const auto rewrite = [&](qint64 pos, char value) {
+        const FileTimes times = GetFileTimes(save);
+        QFile f(save);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(f.seek(pos));
+        ASSERT_EQ(f.write(&value, 1), 1);
+        f.close();
+        SetFileTimes(save, times);
+    };
+    const qint64 positions[] = {0,       (1 << 16) - 1, 1 << 16, (1 << 18) - 1,
+                                1 << 18, (1 << 20) - 1, 1 << 20, size - 1,
+                                edited};
+    for (const qint64 pos : positions) {
+        SCOPED_TRACE(pos);
+        const char theirs = pos == edited ? ours : static_cast<char>(~Pattern(size)[pos]);
+        ASSERT_NO_FATAL_FAILURE(Load(Pattern(size), QStringLiteral("save.dat")));
+        m_dump.SetByte(static_cast<unsigned char>(ours), static_cast<std::int32_t>(edited));
+        TQelFileDump::TDiskFile seen;
+
+        // After the check: the last look keeps the game's save.
+        ASSERT_FALSE(m_dump.FileChangedOnDisk(&seen));
+        ASSERT_NO_FATAL_FAILURE(rewrite(pos, theirs));
+        const QByteArray game = ReadAll(save);
+        EXPECT_EQ(m_dump.SaveFileIfUnchanged(seen), TQelFileDump::TSaveResult::ChangedMeanwhile);
+        EXPECT_EQ(ReadAll(save), game);
+
+        // Before the check, and again after it.
+        EXPECT_TRUE(m_dump.FileChangedOnDisk(&seen));
+        ASSERT_NO_FATAL_FAILURE(rewrite(pos, static_cast<char>(theirs ^ 0x10)));
+        EXPECT_EQ(m_dump.SaveFileIfUnchanged(seen), TQelFileDump::TSaveResult::ChangedMeanwhile);
+        EXPECT_TRUE(m_dump.FileChangedOnDisk(&seen));
+        EXPECT_EQ(m_dump.SaveFileIfUnchanged(seen), TQelFileDump::TSaveResult::Saved);
+        EXPECT_EQ(ReadAll(save), m_dump.Image());
+        EXPECT_FALSE(m_dump.FileChangedOnDisk());
+    }
+}

@@ -1,4 +1,4 @@
-#include "platform/safewrite.h"
+#include "platform/core/safewrite.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "platform/sysutils.h"
+#include "platform/core/sysutils.h"
 
 TEST(Trim, RemovesControlsAndBlanksButKeepsFullWidthBlank) {
     EXPECT_EQ(Trim(QStringLiteral(" \t\r\n12\x01 ")), QStringLiteral("12"));

@@ -18,7 +18,7 @@
 #include <optional>
 #include <vector>
 
-#include "platform/registry.h"
+#include "platform/core/registry.h"
 #include "support/testutil.h"
 #include "test_registry.h"
 

@@ -7,7 +7,7 @@
 #include <optional>
 #include <vector>
 
-#include "platform/dialogs.h"
+#include "platform/widgets/dialogs.h"
 
 // Answers for the person at the screen and records everything that would
 // have been shown. Installed by the test main for every test, so no test can

@@ -2,8 +2,8 @@
 
 #include <QApplication>
 
-#include "platform/appstyle.h"
-#include "platform/forms.h"
+#include "platform/widgets/appstyle.h"
+#include "platform/widgets/forms.h"
 #include "scriptedui.h"
 
 int main(int argc, char** argv) {

@@ -3,9 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
-#include <QStyle>
-#include <QStyleOptionTab>
-#include <QTabBar>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QFile>
@@ -28,21 +25,6 @@ QByteArray Pattern(qsizetype size) {
     QByteArray b(size, '\0');
     for (qsizetype i = 0; i < size; ++i) b[i] = static_cast<char>(i % 251);
     return b;
-}
-
-void ExpectTabCaptionsWhole(const QTabBar* bar) {
-    for (int i = 0; i < bar->count(); ++i) {
-        const QRect tab = bar->tabRect(i);
-        EXPECT_TRUE(bar->rect().contains(tab)) << i;
-        EXPECT_EQ(tab.top(), bar->tabRect(0).top()) << i;
-        QStyleOptionTab option;
-        option.initFrom(bar);
-        option.rect = tab;
-        option.text = bar->tabText(i);
-        option.shape = bar->shape();
-        const QRect caption = bar->style()->subElementRect(QStyle::SE_TabBarTabText, &option, bar);
-        EXPECT_LE(bar->fontMetrics().horizontalAdvance(bar->tabText(i)), caption.width()) << i;
-    }
 }
 
 void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }

@@ -39,11 +39,6 @@ void WriteAll(const QString& path, const QByteArray& bytes);
 // Bytes 0, 1, 2, ... (mod 251), so every position holds a telling value.
 QByteArray Pattern(qsizetype size);
 
-class QTabBar;
-// Every tab of the strip lies inside it, in one row, and shows its caption
-// whole.
-void ExpectTabCaptionsWhole(const QTabBar* bar);
-
 // A file's access and modification times, to the unit the system keeps.
 struct FileTimes {
     std::int64_t AccessSec = 0, AccessNsec = 0;

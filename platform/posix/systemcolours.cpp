@@ -1,5 +1,0 @@
-#include "platform/systemcolours.h"
-
-// The desktop's theme, dark and high-contrast ones included, reaches the
-// program as its palette.
-TSystemColours SystemColours() { return {}; }
