@@ -243,7 +243,8 @@ echo "window ろびなＰＡＬＳ: $main"
 # Help: the installed help text in the program's help window.
 x=$(xwininfo -id "$main" | awk '/Absolute upper-left X/{print $4}')
 y=$(xwininfo -id "$main" | awk '/Absolute upper-left Y/{print $4}')
-xdotool mousemove $((x + 332)) $((y + 148)) click 1
+centre Unit1.Button4
+xdotool mousemove $((x + cx)) $((y + cy)) click 1
 help="$(wait_window "ろびなＰＡＬＳ セーブデータエディタ ヘルプ")" ||
     { cat "$work/app.log" >&2; fail "Help did not show the help text"; }
 echo "help window: $help"

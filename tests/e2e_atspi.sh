@@ -10,8 +10,8 @@ set -euo pipefail
 exe="$1"
 src="$(cd "$(dirname "$0")/.." && pwd)"
 check="/usr/bin/python3 $src/tests/support/atspi_check.py"
+source "$(dirname "$0")/support/e2e.sh"
 
-skip() { echo "SKIP: $*"; exit 0; }
 # The session bus that the accessibility bus is found through.
 if [ -z "${ROBNA_E_ATSPI_SESSION:-}" ]; then
     command -v dbus-run-session >/dev/null || skip "dbus-run-session is not installed (package dbus)"
@@ -19,7 +19,6 @@ if [ -z "${ROBNA_E_ATSPI_SESSION:-}" ]; then
     ROBNA_E_ATSPI_SESSION=1 exec dbus-run-session -- bash "$0" "$@"
 fi
 
-source "$(dirname "$0")/support/e2e.sh"
 e2e_begin
 start_xvfb || fail "Xvfb did not start"
 start_openbox || fail "openbox did not start"
@@ -41,7 +40,7 @@ cp "$src/examples/robna01.dat" "$work/robna01.dat"
 QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 "$exe" &
 app_pid=$!
 win="$(wait_window 'ろびなＰＡＬＳ')" || fail "the editor window did not appear"
-sleep 0.5
+wait_placed "$win" >/dev/null || fail "the editor window did not settle"
 keys "$win" ctrl+o
 open_in_dialog "$work/robna01.dat"
 
@@ -49,9 +48,9 @@ open_in_dialog "$work/robna01.dat"
 failed=()
 $check reference-edits || failed+=("the reference figures")
 $check note || failed+=("the note panel")
-click "$win" 180 83          # into Edit1: the strip has no focus
+click "$win" Unit1.Edit1     # into Edit1: the strip has no focus
 $check tabs none || failed+=("a tab reports the focus the strip does not have")
-click "$win" 90 20           # the second tab: picked, and the strip has the focus
+click "$win" Unit1.Tab2      # the second tab: picked, and the strip has the focus
 $check tabs Player2 || failed+=("the focused strip's tabs")
 
 keys "$win" F1
@@ -60,7 +59,7 @@ $check help || failed+=("the help window")
 keys "$help" Escape
 wait_gone 'ろびなＰＡＬＳ セーブデータエディタ ヘルプ' || fail "the help window did not close"
 
-click "$win" 332 188
+click "$win" Unit1.Button5
 about="$(wait_window 'About...')" || fail "the About window did not appear"
 $check about || failed+=("the About window")
 keys "$about" Return

@@ -46,7 +46,8 @@ out="$(timeout 10 "$exe" some.dat 2>&1)" || rc=$?
 grep -q 'xvfb-run' <<<"$out" || fail "without a display it said '$out'"
 
 # A platform on the command line, with one dash or two: the program runs
-# until it is stopped, and says nothing about a missing display.
+# until it is stopped, and says nothing about a missing display. An end
+# that does not come gives nothing to wait for: it is given a moment.
 for option in -platform --platform; do
     "$exe" "$option" offscreen -style Fusion --reverse some.dat >"$work/log" 2>&1 &
     app_pid=$!

@@ -13,13 +13,6 @@ source "$(dirname "$0")/support/e2e.sh"
 e2e_begin
 step() { echo "-- $*"; }
 
-# Polls a command (up to 10 s) until it succeeds.
-wait_for() {
-    local i
-    for i in $(seq 100); do "$@" >/dev/null 2>&1 && return 0; sleep 0.1; done
-    return 1
-}
-
 start_xvfb || fail "no X server could be started"
 unset QT_QPA_PLATFORM WAYLAND_DISPLAY QT_SCALE_FACTOR QT_STYLE_OVERRIDE
 
@@ -78,8 +71,9 @@ preset_key() {  # key left top width height
 }
 preset_editor() { preset_key UNIT1 "$@"; }  # left top width height
 
-click() {  # window x y, in the window's own layout pixels
-    xdotool mousemove --window "$1" $(($2 * scale)) $(($3 * scale)) click 1
+click() {  # window Form.Control, placed in the window's own layout pixels
+    centre "$2"
+    xdotool mousemove --window "$1" $((cx * scale)) $((cy * scale)) click 1
 }
 keys() {  # window key...
     local w="$1"; shift
@@ -98,7 +92,7 @@ end_editor() {
     if [ -n "$wm_pid" ]; then
         keys "$editor" alt+F4
     else
-        click "$editor" 332 228
+        click "$editor" Unit1.Button6
         local ask
         ask="$(wait_window '書き換え')" || fail "the end button asked nothing"
         keys "$ask" Return
@@ -107,7 +101,7 @@ end_editor() {
     [ "$app_rc" -eq 0 ] || fail "the program did not end with 0"
 }
 open_about() {
-    click "$editor" 332 188
+    click "$editor" Unit1.Button5
     about="$(wait_window "$about_title")" || fail "the About window did not appear"
 }
 close_about() {
@@ -150,7 +144,7 @@ about_round() {  # openings label
             # The user drags it elsewhere, its title bar still on the
             # screen; the next opening must follow.
             xdotool windowmove "$about" $((480 / scale)) $((100 / scale))
-            wait_for moved_from "$about" "${at% * *}" || fail "$2: the About window could not be moved"
+            wait_until moved_from "$about" "${at% * *}" || fail "$2: the About window could not be moved"
             at="$(settled_frame "$about")"
             kept=""
         fi
@@ -274,7 +268,7 @@ xdotool windowactivate --sync "$editor" >/dev/null 2>&1 || true
 import -window "$editor" "$out/e2e-desktop-dark-editor.png" 2>/dev/null || true
 open_about
 settled_frame "$about" >/dev/null
-sleep 2.5  # the credits need time to scroll into view
+sleep 2.5  # the credits scroll on for good: nothing to wait for but their time
 import -window "$about" "$out/e2e-desktop-dark-about.png" 2>/dev/null || true
 close_about
 end_editor
@@ -288,7 +282,7 @@ scale=2
 start_editor
 open_about
 read -r _ _ aw ah <<<"$(settled_frame "$about")"
-sleep 2.5
+sleep 2.5  # the credits scroll on for good: nothing to wait for but their time
 import -window "$about" "$out/e2e-desktop-scale2-about.png" 2>/dev/null || true
 close_about
 read -r _ _ sw sh <<<"$(stored_rect Aboutman)"
@@ -306,7 +300,8 @@ start_editor
 settled_frame "$editor" >/dev/null
 on_screen "$editor" "$(screen_size)" || fail "scale 2: stored 429,266, the editor came up at $(frame_of "$editor")"
 read -r fx fy _ _ <<<"$(frame_of "$editor")"
-[ $((fx + 401 * 2)) -le "$(screen_size | cut -d' ' -f1)" ] || fail "scale 2: the buttons are off the screen at $fx,$fy"
+read -r bx _ bw _ <<<"${e2e_form[Unit1.Button1]}"
+[ $((fx + (bx + bw) * 2)) -le "$(screen_size | cut -d' ' -f1)" ] || fail "scale 2: the buttons are off the screen at $fx,$fy"
 step "scale 2: a place stored at 429,266 came up on the screen, at $fx,$fy"
 end_editor
 unset QT_SCALE_FACTOR

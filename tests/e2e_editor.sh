@@ -37,7 +37,7 @@ printf 'REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\QEL\\ROBNA_E\\UNIT1]\n"LastFo
 "$exe" &
 app_pid=$!
 win="$(wait_window 'ろびなＰＡＬＳ')" || fail "the editor window did not appear"
-sleep 0.5
+wait_placed "$win" >/dev/null || fail "the editor window did not settle"
 
 # A second start is refused with its message and ends with 0.
 "$exe" &
@@ -48,11 +48,11 @@ keys "$box" Return
 wait "$second" || fail "the refused start did not end with 0"
 
 # Open the sample through the real dialog by typing its path.
-click "$win" 332 28
+click "$win" Unit1.Button1
 open_in_dialog robna01.dat
 
 # Money on hand by typing, then the deposit with its scroll bar (Page Down).
-click "$win" 180 83
+click "$win" Unit1.Edit1
 keys "$win" ctrl+a
 typetext "$win" "777777"
 keys "$win" Tab Tab Tab Tab Tab Tab   # Edit2, Edit4, Edit6, Edit7, bar 1, bar 2
@@ -60,30 +60,29 @@ keys "$win" Next
 import -window "$win" "$out/e2e-editor.png" 2>/dev/null || true
 
 # Player 2: the tab strip takes the focus, the Right key picks the next tab.
-click "$win" 40 20
+click "$win" Unit1.Tab1
 keys "$win" Right
-sleep 0.3
 keys "$win" Tab                       # into Edit1
 keys "$win" ctrl+a
 typetext "$win" "４２４２"
 keys "$win" Tab Tab Tab Tab Tab Right  # bar 1 steps on from the typed 4242
 
 # Write: the backup first, then the save, then its message.
-click "$win" 332 108
+click "$win" Unit1.Button3
 msg="$(wait_window 'robna_e')" || fail "no message after the write"
 keys "$msg" Return
 wait_gone 'robna_e' || fail "the message did not close"
 
 # The About window shows the credits over its picture, then OK closes it.
-click "$win" 332 188
+click "$win" Unit1.Button5
 about="$(wait_window 'About...')" || fail "the About window did not appear"
-sleep 2.5
+sleep 2.5  # the credits scroll on for good: nothing to wait for but their time
 import -window "$about" "$out/e2e-about.png" 2>/dev/null || true
 keys "$about" Return
 wait_gone 'About...' || fail "the About window did not close"
 
 # End with the end button and Yes.
-click "$win" 332 228
+click "$win" Unit1.Button6
 ask="$(wait_window '書き換え')" || fail "the end button asked nothing"
 keys "$ask" Return
 wait_app_end || fail "the program did not end"

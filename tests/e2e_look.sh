@@ -28,8 +28,8 @@ background() {
     app_pid=$!
     local id
     id="$(wait_window 'ろびなＰＡＬＳ')" || fail "$name: the editor window did not appear"
-    sleep 0.5
-    import -window "$id" "$out/e2e-look-$name.png"
+    wait_placed "$id" >/dev/null || fail "$name: the editor window did not settle"
+    still_shot "$id" "$out/e2e-look-$name.png" || fail "$name: no screenshot of the editor"
     kill "$app_pid"
     wait "$app_pid" 2>/dev/null || true
     app_pid=""
@@ -43,7 +43,7 @@ if [ -e "$plugins/styles/adwaita.so" ]; then
     dark="$(background adwaita-dark "$exe" -style Adwaita-Dark)"
     [ "$dark" -lt 100 ] || fail "-style Adwaita-Dark: the background should be dark, is $dark"
 else
-    echo "skipped: -style Adwaita-Dark (not installed)"
+    echo "skipped: -style Adwaita-Dark (not installed)" >&2
 fi
 
 scheme=/usr/share/qt6ct/colors/darker.conf
@@ -54,6 +54,6 @@ if [ -e "$plugins/platformthemes/libqt6ct.so" ] && [ -e "$scheme" ]; then
     dark="$(background qt6ct-darker XDG_CONFIG_HOME="$work/config" QT_QPA_PLATFORMTHEME=qt6ct "$exe")"
     [ "$dark" -lt 100 ] || fail "qt6ct with a dark scheme: the background should be dark, is $dark"
 else
-    echo "skipped: qt6ct with a dark scheme (not installed)"
+    echo "skipped: qt6ct with a dark scheme (not installed)" >&2
 fi
 echo "PASS"

@@ -34,20 +34,18 @@ measure() {
     app_pid=$!
     local win
     win="$(wait_window 'ろびなＰＡＬＳ')" || fail "$name: the editor window did not appear"
-    sleep 0.5
+    wait_placed "$win" >/dev/null || fail "$name: the editor window did not settle"
     keys "$win" ctrl+o
     open_in_dialog "$work/robna01.dat" "$name"
     # The window active, the focus in the first figure, the pointer away
     # from every control, so that only the focus differs between the shots.
-    click "$win" 180 83
+    click "$win" Unit1.Edit1
     xdotool mousemove 1000 700
-    sleep 0.3
     local plain="$out/e2e-readability-$name.png" focused="$out/e2e-readability-$name-tabs.png"
-    import -window "$win" "$plain"
-    click "$win" 40 20           # the picked tab: the strip takes the focus
+    still_shot "$win" "$plain" || fail "$name: no screenshot of the editor"
+    click "$win" Unit1.Tab1      # the picked tab: the strip takes the focus
     xdotool mousemove 1000 700
-    sleep 0.4
-    import -window "$win" "$focused"
+    still_shot "$win" "$focused" || fail "$name: no screenshot with the focus on the tabs"
     kill "$app_pid"
     wait "$app_pid" 2>/dev/null || true
     app_pid=""
@@ -61,13 +59,11 @@ measure() {
     check "$name" "tab focus frame" 3 changed "$plain" "$focused" 16 8 233 24
     # The first figure's bar, along its middle row between the arrows.
     check "$name" "scroll bar thumb against its trough" 3 core "$plain" 158 100 45 1
-    # The labels beside the figures, the note's caution, names and lines: a
-    # text cut off at its place's right edge leaves ink in its last column.
-    local labels=() t
-    for t in 80 128 176 216 264 304 352 400; do labels+=(32 "$t" 105 17); done
-    labels+=(272 272 120 17)
-    for t in 296 312 328; do labels+=(280 "$t" 115 15); done
-    for t in 352 368 384 400; do labels+=(272 "$t" 127 15); done
+    # The labels beside the figures, the note's caution, names and lines
+    # (Label1-16, where the form puts them): a text cut off at its place's
+    # right edge leaves ink in its last column.
+    local labels=() t at
+    for t in $(seq 16); do read -r -a at <<<"${e2e_form[Unit1.Label$t]}"; labels+=("${at[@]}"); done
     check "$name" "free columns after each label (the least)" 1 room "$plain" "${labels[@]}"
     if [ "$dark" = dark ]; then
         check "$name" "note caution" 4.5 core "$plain" 272 272 60 17
@@ -89,7 +85,7 @@ if [ -e "$plugins/styles/adwaita.so" ]; then
     measure adwaita light "$exe" -style Adwaita
     measure adwaita-dark dark "$exe" -style Adwaita-Dark
 else
-    echo "skipped: -style Adwaita and Adwaita-Dark (not installed)"
+    echo "skipped: -style Adwaita and Adwaita-Dark (not installed)" >&2
 fi
 scheme=/usr/share/qt6ct/colors/darker.conf
 if [ -e "$plugins/platformthemes/libqt6ct.so" ] && [ -e "$scheme" ]; then
@@ -98,7 +94,7 @@ if [ -e "$plugins/platformthemes/libqt6ct.so" ] && [ -e "$scheme" ]; then
         >"$work/config/qt6ct/qt6ct.conf"
     measure qt6ct-darker dark XDG_CONFIG_HOME="$work/config" QT_QPA_PLATFORMTHEME=qt6ct "$exe"
 else
-    echo "skipped: qt6ct with its darker scheme (not installed)"
+    echo "skipped: qt6ct with its darker scheme (not installed)" >&2
 fi
 # Noto Sans CJK alone, the IPA faces hidden: a font configuration of its own
 # that knows only Noto's folder and a Latin face.
@@ -123,7 +119,7 @@ EOF
         measure noto-dark dark FONTCONFIG_FILE="$work/fonts.conf" "$exe" -style Adwaita-Dark
     fi
 else
-    echo "skipped: Noto Sans CJK alone (fonts-noto-cjk is not installed)"
+    echo "skipped: Noto Sans CJK alone (fonts-noto-cjk is not installed)" >&2
 fi
 [ "$failed" -eq 0 ] || fail "some text or mark does not stand out enough"
 echo "PASS"

@@ -25,7 +25,8 @@ unset QT_QPA_PLATFORM WAYLAND_DISPLAY
 program_files_in_work
 
 alive() { kill -0 "$app_pid" 2>/dev/null; }
-# Fails with $2 when a window titled $1 shows up within a moment.
+# Fails with $2 when a window titled $1 shows up within a moment (a window
+# that does not come gives nothing to wait for but the moment).
 no_window() {
     sleep 0.7
     xdotool search --onlyvisible --name "^$1\$" >/dev/null 2>&1 && fail "$2"
@@ -55,7 +56,7 @@ answer() {
 }
 # The money on hand of the first player, typed anew.
 retype_money() {
-    click "$win" 180 83
+    click "$win" Unit1.Edit1
     keys "$win" ctrl+a
     typetext "$win" "$1"
 }
@@ -70,23 +71,21 @@ start_and_edit() {
     fi
     app_pid=$!
     win="$(wait_window 'ろびなＰＡＬＳ')" || fail "the editor window did not appear"
-    sleep 0.5
-    click "$win" 332 28
+    wait_placed "$win" >/dev/null || fail "the editor window did not settle"
+    click "$win" Unit1.Button1
     open_in_dialog "$1"
-    click "$win" 180 83
+    click "$win" Unit1.Edit1
     keys "$win" ctrl+a
     typetext "$win" "$2"
 }
 # The end button and Yes; the program must end with 0.
 finish() {
-    click "$win" 332 228
+    click "$win" Unit1.Button6
     local ask
     ask="$(wait_window '書き換え')" || fail "the end button asked nothing"
     keys "$ask" Return
-    for _ in $(seq 100); do alive || break; sleep 0.1; done
-    alive && fail "the program did not end"
-    wait "$app_pid" || fail "the program did not end with 0"
-    app_pid=""
+    wait_app_end || fail "the program did not end"
+    [ "$app_rc" -eq 0 ] || fail "the program did not end with 0"
 }
 
 # --- A figure out of range or not a number as the write leaves its edit. ---
@@ -97,8 +96,8 @@ for press in key click hold; do
     [ "$press" = key ] || retype_money 1234567
     case "$press" in
         key) keys "$win" ctrl+s ;;
-        click) click "$win" 332 108 ;;
-        hold) xdotool mousemove --window "$win" 332 108 mousedown 1 ;;
+        click) click "$win" Unit1.Button3 ;;
+        hold) centre Unit1.Button3; xdotool mousemove --window "$win" "$cx" "$cy" mousedown 1 ;;
     esac
     msg="$(wait_window '入力確認')" || fail "no range message ($press)"
     answer "$msg" Return
@@ -152,7 +151,7 @@ cp "$save" "$work/theirs.dat"
 
 # Return and Escape answer No.
 for key in Return Escape; do
-    click "$win" 332 108
+    click "$win" Unit1.Button3
     ask="$(wait_window '書き換え')" || fail "the write over a changed save asked nothing"
     [ "$key" = Return ] && import -window "$ask" "$out/e2e-changed-question.png" 2>/dev/null
     answer "$ask" "$key"
@@ -162,7 +161,7 @@ for key in Return Escape; do
     [ -e "$work/save/robna01.BAK" ] && fail "$key on the question made a backup"
 done
 
-click "$win" 332 108
+click "$win" Unit1.Button3
 ask="$(wait_window '書き換え')" || fail "the third write asked nothing"
 keys "$ask" y
 msg="$(wait_window 'robna_e')" || fail "no message after Yes"
@@ -175,7 +174,7 @@ cmp "$expected" "$save" || fail "Yes did not write the editor's figures"
 cmp "$work/theirs.dat" "$work/save/robna01.BAK" || fail "the backup is not the game's save"
 
 # Written by the editor itself: the next write asks nothing.
-click "$win" 332 108
+click "$win" Unit1.Button3
 msg="$(wait_window 'robna_e')" || fail "no message after a write in a row"
 xdotool search --onlyvisible --name '^書き換え$' >/dev/null 2>&1 && fail "a write in a row asked"
 keys "$msg" Return
@@ -187,14 +186,14 @@ rm "$work/save/robna01.BAK"
 mkdir "$work/save/robna01.BAK"
 retype_money 555
 for key in Return Escape; do
-    click "$win" 332 108
+    click "$win" Unit1.Button3
     ask="$(wait_window '書き換え')" || fail "a write without its backup asked nothing"
     [ "$key" = Return ] && import -window "$ask" "$out/e2e-backup-question.png" 2>/dev/null
     answer "$ask" "$key"
     no_window robna_e "$key on the backup question still wrote"
     cmp "$expected" "$save" || fail "$key on the backup question changed the save"
 done
-click "$win" 332 108
+click "$win" Unit1.Button3
 ask="$(wait_window '書き換え')" || fail "the write without its backup asked nothing"
 answer "$ask" y
 msg="$(wait_window robna_e)" || fail "no message after writing without a backup"
@@ -204,7 +203,7 @@ cmp "$expected" "$save" || fail "Yes did not write without the backup"
 
 # --- The game saves while the backup question is open. ---
 retype_money 444
-click "$win" 332 108
+click "$win" Unit1.Button3
 ask="$(wait_window '書き換え')" || fail "the backup question did not come"
 put_le "$save" $((428 + 12)) 8765 4
 cp "$save" "$work/theirs2.dat"
@@ -223,18 +222,17 @@ head -c $((256 * 1024)) /dev/urandom >>"$big"
 cp "$big" "$work/big-original.dat"
 # 64 KiB: the registry store and the instance guard fit, the save does not.
 start_and_edit "$big" 123 64
-click "$win" 332 108
+click "$win" Unit1.Button3
 # The backup does not fit either: asked about first.
 ask="$(wait_window '書き換え')" || fail "the backup under the limit was not asked about"
 answer "$ask" y
 msg="$(wait_window 'robna_e')" || fail "no message after the write under the limit"
-sleep 0.3
-import -window "$msg" "$out/e2e-write-error.png" 2>/dev/null || true
+still_shot "$msg" "$out/e2e-write-error.png" || true
 alive || fail "the file-size limit ended the program"
 cmp "$work/big-original.dat" "$big" || fail "the failed write changed the save"
 keys "$msg" Return
 wait_gone 'robna_e' || fail "the message did not close"
-sleep 0.3
+sleep 0.3  # an end that does not come gives nothing to wait for
 alive || fail "the program ended after the message"
 [ "$(ls -A "$work/big")" = "robna01.dat" ] || fail "the failed write left files: $(ls -A "$work/big")"
 finish

@@ -28,6 +28,7 @@ cp "$save" "$work/first/robna01.dat"
 (cd "$work/first" && exec "$exe" -platform xcb -style Fusion robna01.dat) &
 app_pid=$!
 win="$(wait_window 'ろびなＰＡＬＳ')" || fail "the editor window did not appear"
+# A message that does not come gives nothing to wait for but a moment.
 sleep 0.5
 ! xdotool search --onlyvisible --name '^robna_e$' >/dev/null 2>&1 ||
     fail "the save on the command line was not opened"
@@ -62,7 +63,7 @@ keys "$box" Return
 wait "$second" || fail "the refused start did not end with 0"
 
 # Player 1's money, typed; the edits are only there once the save is open.
-click "$win" 180 83
+click "$win" Unit1.Edit1
 keys "$win" ctrl+a
 typetext "$win" "111"
 keys "$win" ctrl+Tab ctrl+Tab ctrl+Tab ctrl+Tab   # round to player 1 again
@@ -121,7 +122,7 @@ cp "$save" "$work/after-first-write.dat"
 (cd "$work" && exec "$exe") &
 app_pid=$!
 win="$(wait_window 'ろびなＰＡＬＳ')" || fail "the editor window did not appear"
-sleep 0.5
+wait_placed "$win" >/dev/null || fail "the editor window did not settle"
 keys "$win" ctrl+o
 open_in_dialog "robna01.dat"
 keys "$win" ctrl+s

@@ -13,14 +13,11 @@ set -euo pipefail
 out="$(cd "${1:?usage: wine_look.sh <build-win>}" && pwd)"
 src="$(cd "$(dirname "$0")/.." && pwd)"
 px="/usr/bin/python3 $src/tests/support/pixels.py"
-if ! command -v wine >/dev/null; then
-    echo "SKIP: wine is not installed; the Windows colours are not checked"
-    exit 0
-fi
-zip="$(ls "$out"/robna_e-*-win64.zip 2>/dev/null | head -n 1)"
-[ -f "$zip" ] || { echo "FAIL: no zip in $out (scripts/windows/package.sh makes it)" >&2; exit 1; }
-
 source "$(dirname "$0")/support/e2e.sh"
+command -v wine >/dev/null || skip "wine is not installed; the Windows colours are not checked"
+zip="$(ls "$out"/robna_e-*-win64.zip 2>/dev/null | head -n 1)"
+[ -f "$zip" ] || fail "no zip in $out (scripts/windows/package.sh makes it)"
+
 e2e_begin
 more_cleanup() { [ -d "${WINEPREFIX:-}" ] && wineserver -k 2>/dev/null; return 0; }
 unset QT_QPA_PLATFORM WAYLAND_DISPLAY WINEPATH ROBNA_E_REGISTRY LC_ALL
@@ -47,11 +44,10 @@ shot() {
     app_pid=$!
     local win
     win="$(wait_window 'ろびなＰＡＬＳ')" || fail "$1: the editor window did not appear"
-    sleep 1.5
-    click "$win" 180 83
+    wait_placed "$win" >/dev/null || fail "$1: the editor window did not settle"
+    click "$win" Unit1.Edit1
     xdotool mousemove 1200 1000
-    sleep 0.5
-    import -window "$win" "$out/wine-look-$1.png"
+    still_shot "$win" "$out/wine-look-$1.png" || fail "$1: no screenshot of the editor"
     wineserver -k 2>/dev/null || true
     wait "$app_pid" 2>/dev/null || true
     app_pid=""

@@ -14,13 +14,10 @@ set -euo pipefail
 exe="$(cd "$(dirname "${1:?usage: wine_placement.sh <robna_e.exe> [sets]}")" && pwd)/$(basename "$1")"
 sets="${2:-50}"
 src="$(cd "$(dirname "$0")/.." && pwd)"
-if ! command -v wine >/dev/null; then
-    echo "SKIP: wine is not installed; nothing checked"
-    exit 77
-fi
-[ -f "$exe" ] || { echo "FAIL: no program at $exe" >&2; exit 1; }
-
 source "$(dirname "$0")/support/e2e.sh"
+command -v wine >/dev/null || skip "wine is not installed; nothing checked"
+[ -f "$exe" ] || fail "no program at $exe"
+
 e2e_begin
 own_prefix=""
 more_cleanup() {
@@ -136,11 +133,11 @@ for n in $(seq "$sets"); do
     app_pid=$!
     win="$(window_while_running 'ろびなＰＡＬＳ')" ||
         fail "$what: no editor window; the program said: $(tr -d '\r' <"$work/out.txt" | head -c 300)"
-    sleep 0.3
+    wait_placed "$win" >/dev/null || fail "$what: the editor window did not settle"
     reachable "$win" || fail "$what: the editor stands at $where on the screen"
-    click "$win" 332 188
+    click "$win" Unit1.Button5
     about_win="$(window_while_running 'About...')" || fail "$what: the About window did not appear"
-    sleep 0.3
+    wait_placed "$about_win" >/dev/null || fail "$what: the About window did not settle"
     reachable "$about_win" || fail "$what: the About window stands at $where on the screen"
     keys "$about_win" Return
     wait_gone 'About...' || fail "$what: the About window did not close"

@@ -11,17 +11,14 @@
 set -euo pipefail
 src="$(cd "$(dirname "$0")/.." && pwd)"
 exe="${1:-$src/build/robna_e}"
-
-if ! command -v wine >/dev/null 2>&1; then
-    echo "SKIP: wine is not installed (apt-get install wine), nothing checked"
-    exit 0
-fi
-for tool in Xvfb xdotool xdpyinfo iconv; do
-    command -v "$tool" >/dev/null 2>&1 || { echo "SKIP: $tool is missing, nothing checked"; exit 0; }
-done
-[ -x "$exe" ] || { echo "FAIL: no program at $exe (build it first)" >&2; exit 1; }
-
 source "$(dirname "$0")/support/e2e.sh"
+
+command -v wine >/dev/null 2>&1 || skip "wine is not installed (apt-get install wine), nothing checked"
+for tool in Xvfb xdotool xdpyinfo iconv; do
+    command -v "$tool" >/dev/null 2>&1 || skip "$tool is missing, nothing checked"
+done
+[ -x "$exe" ] || fail "no program at $exe (build it first)"
+
 e2e_begin
 more_cleanup() { wineserver -k 2>/dev/null; }
 
@@ -34,8 +31,6 @@ start_xvfb || fail "Xvfb did not start"
 unset QT_QPA_PLATFORM WAYLAND_DISPLAY
 export ROBNA_E_INSTANCE_DIR="$work/run"
 mkdir -p "$ROBNA_E_INSTANCE_DIR"
-
-enter() { xdotool windowfocus --sync "$1" 2>/dev/null || true; xdotool key Return; sleep 0.3; }
 
 # The folder of the save the program opens: a name that needs escaping.
 folder="$work/q\"uo\\te"
@@ -50,14 +45,14 @@ save_both() {
     app_pid=$!
     local win about ask
     win="$(wait_window 'ろびなＰＡＬＳ')" || fail "the editor window did not appear"
-    sleep 0.5
-    click "$win" 332 188
+    wait_placed "$win" >/dev/null || fail "the editor window did not settle"
+    click "$win" Unit1.Button5
     about="$(wait_window 'About...')" || fail "the About window did not appear"
-    enter "$about"
+    keys "$about" Return
     wait_gone 'About...' || fail "the About window did not close"
-    click "$win" 332 228
+    click "$win" Unit1.Button6
     ask="$(wait_window '書き換え')" || fail "the end button asked nothing"
-    enter "$ask"
+    keys "$ask" Return
     wait "$app_pid" || fail "the program did not end with 0"
     app_pid=""
 }

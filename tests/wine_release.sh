@@ -11,15 +11,12 @@ set -Eeuo pipefail
 trap 'echo "wine_release: stopped at line $LINENO: $BASH_COMMAND" >&2' ERR
 out="$(cd "${1:?usage: wine_release.sh <build-win>}" && pwd)"
 src="$(cd "$(dirname "$0")/.." && pwd)"
-if ! command -v wine >/dev/null; then
-    echo "SKIP: wine is not installed; the Windows release is not checked"
-    exit 0
-fi
+source "$(dirname "$0")/support/e2e.sh"
+command -v wine >/dev/null || skip "wine is not installed; the Windows release is not checked"
 zip="$(ls "$out"/robna_e-*-win64.zip 2>/dev/null | head -n 1)"
-[ -f "$zip" ] || { echo "FAIL: no zip in $out (scripts/windows/package.sh makes it)" >&2; exit 1; }
+[ -f "$zip" ] || fail "no zip in $out (scripts/windows/package.sh makes it)"
 setup="$(ls "$out"/robna_e-*-win64-setup.exe 2>/dev/null | head -n 1 || true)"
 
-source "$(dirname "$0")/support/e2e.sh"
 e2e_begin
 more_cleanup() {
     for p in "$work"/prefix-*; do [ -d "$p" ] && WINEPREFIX="$p" wineserver -k 2>/dev/null; done
@@ -84,7 +81,7 @@ done
 (cd "$work" && exec wine "$exe") &
 app_pid=$!
 win="$(wait_window 'ろびなＰＡＬＳ')" || fail "the editor window did not appear"
-sleep 1
+wait_placed "$win" >/dev/null || fail "the editor window did not settle"
 
 # A second start is refused while the first runs.
 (cd "$work" && exec wine "$exe") &
@@ -95,26 +92,26 @@ for _ in $(seq "$(e2e_tries)"); do kill -0 "$second" 2>/dev/null || break; sleep
 kill -0 "$second" 2>/dev/null && fail "the refused start did not end"
 
 # Open the sample through the native dialog by typing its path.
-click "$win" 332 28
+click "$win" Unit1.Button1
 dlg="$(wait_window '(開く|ファイルを開く)')" || fail "the open dialog did not appear"
-sleep 0.5
+wait_placed "$dlg" >/dev/null || fail "the open dialog did not settle"
 typetext "$dlg" 'C:\saves\robna01.dat'
 keys "$dlg" Return
 wait_gone '(開く|ファイルを開く)' || fail "the open dialog did not close"
-sleep 0.5
+sleep 0.5  # the editor takes the focus back in its own time (see open_in_dialog)
 
 # 所持金 and 給与 of the first player, by typing.
-click "$win" 180 83
+click "$win" Unit1.Edit1
 keys "$win" ctrl+a
 typetext "$win" "654321"
-click "$win" 180 308
+click "$win" Unit1.Edit6
 keys "$win" ctrl+a
 typetext "$win" "1234"
 keys "$win" Tab
 import -window "$win" "$out/wine-editor.png" 2>/dev/null || true
 
 # Write: the backup, the save, then its message.
-click "$win" 332 108
+click "$win" Unit1.Button3
 msg="$(wait_window 'robna_e')" || fail "no message after the write"
 keys "$msg" Return
 wait_gone 'robna_e' || fail "the message did not close"
@@ -128,20 +125,20 @@ cmp "$work/original.dat" "$WINEPREFIX/drive_c/saves/robna01.BAK" || fail "the ba
 ls "$WINEPREFIX/drive_c/saves" | grep -qvxE 'robna01\.(dat|BAK)' && fail "the write left something beside the save"
 
 # About, then the help.
-click "$win" 332 188
+click "$win" Unit1.Button5
 about="$(wait_window 'About...')" || fail "the About window did not appear"
-sleep 2.5
+sleep 2.5  # the credits scroll on for good: nothing to wait for but their time
 import -window "$about" "$out/wine-about.png" 2>/dev/null || true
 keys "$about" Return
 wait_gone 'About...' || fail "the About window did not close"
-click "$win" 332 148
+click "$win" Unit1.Button4
 help="$(wait_window '.*ヘルプ.*')" || fail "the help did not open"
 keys "$help" alt+F4
-sleep 0.5
+wait_gone '.*ヘルプ.*' || fail "the help did not close"
 
 # Move the window, close it, start again: it comes back where it was.
 xdotool windowmove --sync "$win" 217 143 2>/dev/null || xdotool windowmove "$win" 217 143
-sleep 1
+wait_placed "$win" >/dev/null || fail "the moved window did not settle"
 read -r moved_x moved_y < <(win_geometry "$win")
 keys "$win" alt+F4
 wait_app_end || fail "the program did not end when its window closed"
@@ -154,7 +151,7 @@ done
 (cd "$work" && exec wine "$exe") &
 app_pid=$!
 win="$(wait_window 'ろびなＰＡＬＳ')" || fail "the editor did not start again"
-sleep 1
+wait_placed "$win" >/dev/null || fail "the editor did not settle again"
 read -r again_x again_y < <(win_geometry "$win")
 [ "$again_x $again_y" = "$moved_x $moved_y" ] ||
     fail "the window came back at $again_x,$again_y, not at $moved_x,$moved_y"
@@ -172,7 +169,7 @@ echo "wine_release: zip ok (screenshots: $out/wine-editor.png, $out/wine-about.p
 
 # ---- The installer.
 if [ -z "$setup" ]; then
-    echo "wine_release: no installer in $out; installer not checked"
+    echo "wine_release: no installer in $out; installer not checked" >&2
     exit 0
 fi
 new_prefix setup
@@ -209,6 +206,7 @@ nth_window() {
     done
     return 1
 }
+unmapped() { ! xwininfo -id "$1" 2>/dev/null | grep -q IsViewable; }
 wait_pid_end() {
     for _ in $(seq "$(e2e_tries)"); do kill -0 "$1" 2>/dev/null || return 0; sleep 0.1; done
     return 1
@@ -281,12 +279,12 @@ old_whole "the silent uninstall with the editor running"
 un_pid=$!
 un_title="ろびなＰＡＬＳ セーブデータエディタ 0\.9\.0 アンインストール ?"  # the system text ends with a space
 unwin="$(wait_window "$un_title")" || fail "the uninstaller did not show"
-sleep 1
+wait_placed "$unwin" >/dev/null || fail "the uninstaller did not settle"
 keys "$unwin" Return
 box="$(nth_window "$un_title" 2)" || fail "the uninstaller did not ask to close the editor"
 import -window root "$out/wine-uninstall-running.png" 2>/dev/null || true
 keys "$box" Escape
-sleep 1
+wait_until unmapped "$box" || fail "the uninstaller's question did not close"
 unwin="$(wait_window "$un_title")" && keys "$unwin" Return
 wait_pid_end "$un_pid" || fail "the cancelled uninstaller did not end"
 old_whole "the cancelled uninstall"
@@ -295,10 +293,10 @@ old_whole "the cancelled uninstall"
 (exec wine "$setup") &
 setup_pid=$!
 swin="$(wait_window "$setup_title")" || fail "the installer did not show"
-sleep 1
+wait_placed "$swin" >/dev/null || fail "the installer did not settle"
 import -window "$swin" "$out/wine-setup-welcome.png" 2>/dev/null || true
 keys "$swin" Return    # the welcome page
-sleep 1
+sleep 1                # the next page, in the same window, gives no sign
 keys "$swin" Return    # the folder
 box="$(nth_window "$setup_title" 2)" || fail "the installer did not ask to close the editor"
 old_whole "the installer's question"
@@ -307,7 +305,7 @@ wait_app_end || fail "the old editor did not end"
 keys "$box" Return     # retry
 for _ in $(seq "$(e2e_tries)"); do [ -e "$installed/old-only.txt" ] || break; sleep 0.1; done
 [ -e "$installed/old-only.txt" ] && fail "the older version's file stayed"
-sleep 2
+sleep 2  # the finish page comes in the same window, which gives no sign
 swin="$(wait_window "$setup_title")" || fail "the installer's finish page did not show"
 import -window "$swin" "$out/wine-setup-finish.png" 2>/dev/null || true
 keys "$swin" Return    # 完了, with 起動する ticked
@@ -374,7 +372,7 @@ cp "$src/examples/robna01.dat" "$WINEPREFIX/drive_c/saves/robna01.dat"
 (cd "$work" && exec wine "$installed/robna_e.exe" 'C:\saves\robna01.dat') &
 app_pid=$!
 win="$(wait_window 'ろびなＰＡＬＳ')" || fail "the installed program did not start with a save"
-sleep 1
+wait_placed "$win" >/dev/null || fail "the installed program did not settle"
 keys "$win" ctrl+s
 msg="$(wait_window 'robna_e')" || fail "the save given on the command line was not open"
 keys "$msg" Return
@@ -493,12 +491,12 @@ make_previous
 (exec wine "$setup") &
 setup_pid=$!
 swin="$(wait_window "$setup_title")" || fail "the installer over the previous version did not show"
-sleep 1
+wait_placed "$swin" >/dev/null || fail "the installer over the previous version did not settle"
 keys "$swin" Return    # the welcome page
-sleep 1
+sleep 1                # the next page, in the same window, gives no sign
 keys "$swin" Return    # the folder
 for _ in $(seq "$(e2e_tries)"); do [ -e "$installed/見本/robna01.dat" ] && break; sleep 0.1; done
-sleep 2
+sleep 2  # the finish page comes in the same window, which gives no sign
 swin="$(wait_window "$setup_title")" || fail "the finish page over the previous version did not show"
 keys "$swin" Return    # 完了, with 起動する ticked
 wait_pid_end "$setup_pid" || fail "the installer over the previous version did not end"

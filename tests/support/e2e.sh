@@ -1,6 +1,6 @@
 # Sourced by the scripts that drive the program in an X server of their own:
-# their work folder, their own X server, and the hands of the person at the
-# screen.
+# their work folder, their own X server, where the program's controls lie,
+# and the hands and eyes of the person at the screen.
 #
 # e2e_begin: makes the work folder $work and arranges that at exit the
 # program (app_pid), the window manager (wm_pid) and the X server (xvfb_pid)
@@ -23,8 +23,53 @@ e2e_cleanup() {
 declare -F fail >/dev/null || fail() { echo "FAIL: $*" >&2; exit 1; }
 # How long, in seconds, a wait for a window, its end or the program's end
 # lasts before it fails: a first start on a cold machine can take many
-# seconds, and only a failure ever waits this long. E2E_WAIT sets it.
+# seconds, and only a failure ever waits this long. E2E_WAIT sets it;
+# e2e_tries gives it as a count of the waits' tenths of a second.
 e2e_tries() { echo $(( ${E2E_WAIT:-30} * 10 )); }
+# wait_until command...: runs the command every tenth of a second until it
+# succeeds, for up to that long; returns non-zero when it never did.
+wait_until() {
+    for _ in $(seq "$(e2e_tries)"); do
+        "$@" >/dev/null 2>&1 && return 0
+        sleep 0.1
+    done
+    return 1
+}
+# skip reason...: the script cannot check anything here; says why on stderr
+# and exits 77, which CTest (SKIP_RETURN_CODE) shows as skipped.
+skip() { echo "SKIP: $*" >&2; exit 77; }
+
+# Where the controls of the program's windows lie, read from their forms
+# (editor/Unit1.ui, about/Aboutman.ui) so that a control moved on its form
+# moves the scripts' clicks with it: e2e_form[Form.Control] is
+# "x y width height" in the window's own coordinates.
+declare -gA e2e_form=()
+e2e_read_forms() {
+    local top name x y w h form
+    top="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
+    for form in editor/Unit1 about/Aboutman; do
+        while read -r name x y w h; do
+            e2e_form["${form#*/}.$name"]="$x $y $w $h"
+        done < <(python3 "$top/tests/support/formgeometry.py" "$top/$form.ui")
+    done
+    # The tabs are as wide as their names in the strip's face, which the
+    # form does not give: their middles (x y) from the strip's own corner.
+    read -r x y _ <<<"${e2e_form[Unit1.TabControl1]}"
+    e2e_form[Unit1.Tab1]="$((x + 24)) $((y + 12))"
+    e2e_form[Unit1.Tab2]="$((x + 74)) $((y + 12))"
+}
+e2e_read_forms
+# centre Form.Control: sets cx and cy to the middle of the control (a
+# point of the table stands for itself); fails on a name no form has.
+centre() {
+    local r
+    read -r -a r <<<"${e2e_form[$1]:-}"
+    case "${#r[@]}" in
+        4) cx=$((r[0] + r[2] / 2)) cy=$((r[1] + r[3] / 2)) ;;
+        2) cx=${r[0]} cy=${r[1]} ;;
+        *) fail "no control $1 on the program's forms" ;;
+    esac
+}
 
 # program_files_in_work: the program keeps its placement store and its
 # instance lock in the work folder, never in the user's own.
@@ -89,7 +134,7 @@ start_xvfb() {
     return 1
 }
 
-# wait_app_end: waits up to 10 s for the program (app_pid) to end; then
+# wait_app_end: waits (see e2e_tries) for the program (app_pid) to end; then
 # sets app_rc to its exit code and clears app_pid. Returns non-zero, the
 # program left running, when it does not end.
 wait_app_end() {
@@ -121,7 +166,8 @@ start_openbox() {
 }
 
 # The person at the screen, by the window's title.
-# Waits for a visible window whose title is exactly $1; prints its id.
+# Waits for a visible window whose whole title matches $1 (a regular
+# expression; a plain title matches itself); prints its id.
 wait_window() {
     local id=""
     for _ in $(seq "$(e2e_tries)"); do
@@ -131,7 +177,7 @@ wait_window() {
     done
     return 1
 }
-# Waits until no visible window has the title $1.
+# Waits until no visible window has a title that $1 matches so.
 wait_gone() {
     for _ in $(seq "$(e2e_tries)"); do
         xdotool search --onlyvisible --name "^$1\$" >/dev/null 2>&1 || return 0
@@ -139,8 +185,49 @@ wait_gone() {
     done
     return 1
 }
-click() {  # window x y (inside the window)
-    xdotool mousemove --window "$1" "$2" "$3" click 1
+# Waits until window $1 is placed: shown, and its place and size as the
+# program and the window manager leave them (the same at two looks in a
+# row); prints "x y width height" of the window itself.
+wait_placed() {
+    local last="" now info
+    for _ in $(seq "$(e2e_tries)"); do
+        info="$(xwininfo -id "$1" 2>/dev/null)" || return 1
+        now="$(awk '/Absolute upper-left X/ {x = $4} /Absolute upper-left Y/ {y = $4}
+                    /^ *Width:/ {w = $2} /^ *Height:/ {h = $2} END {print x, y, w, h}' <<<"$info")"
+        if grep -q 'Map State: IsViewable' <<<"$info" && [ "$now" = "$last" ]; then
+            echo "$now"
+            return 0
+        fi
+        last="$now"
+        sleep 0.15
+    done
+    return 1
+}
+# still_shot window file.png: a screenshot of the window once it is painted
+# (more than a few colours) and its picture stands still, so that what the
+# last input changed (a focus, a pointer leaving a control) is in it.
+still_shot() {
+    local raw="$work/shot.ppm" last="$work/shot-last.ppm"
+    rm -f "$last"
+    for _ in $(seq "$(e2e_tries)"); do
+        import -window "$1" "ppm:$raw" 2>/dev/null || return 1
+        if [ -e "$last" ] && cmp -s "$raw" "$last" &&
+            [ "$(identify -format %k "$raw")" -gt 16 ]; then
+            convert "$raw" "$2"
+            return 0
+        fi
+        mv "$raw" "$last"
+        sleep 0.1
+    done
+    return 1
+}
+# The program shows no sign of having taken a click or a key; the pauses
+# after them let it take the input, and open or focus what it leads to,
+# before the next input goes out.
+click() {  # window Form.Control, or window x y (inside the window)
+    local x="$2" y="${3:-}"
+    if [ $# -eq 2 ]; then centre "$2"; x=$cx y=$cy; fi
+    xdotool mousemove --window "$1" "$x" "$y" click 1
     sleep 0.3
 }
 keys() {  # window key...
@@ -154,19 +241,21 @@ typetext() {  # window text
     xdotool type --delay 30 "$2"
     sleep 0.2
 }
-# Puts a little-endian value of $4 bytes at offset $2 of file $1.
 # With the program's open dialog on its way: waits for it, types PATH into
 # it, presses Return and waits until it has closed. WHAT, when given,
 # starts each failure message.
 open_in_dialog() {  # path [what]
     local what="${2:+$2: }" dlg
     dlg="$(wait_window 'ファイルを開く')" || fail "${what}the open dialog did not appear"
-    sleep 0.3
+    wait_placed "$dlg" >/dev/null || fail "${what}the open dialog did not settle"
     typetext "$dlg" "$1"
     keys "$dlg" Return
     wait_gone 'ファイルを開く' || fail "${what}the open dialog did not close"
+    # The editor takes the focus back in its own time and shows no sign of
+    # it: input sent the moment the dialog closed was lost now and then.
     sleep 0.5
 }
+# Puts a little-endian value of $4 bytes at offset $2 of file $1.
 put_le() {
     local file="$1" off="$2" val="$3" width="$4" hex="" i
     for ((i = 0; i < width; i++)); do hex+=$(printf '\\x%02x' $(((val >> (8 * i)) & 255))); done

@@ -11,7 +11,7 @@ cleanup() {
 }
 trap cleanup EXIT
 if ! mount -t tmpfs -o size=256k,mode=0777 tmpfs "$dir" 2>/dev/null; then
-    echo "fulldisk.sh: no mounts allowed here; skipped"
+    echo "SKIP: fulldisk.sh: no file system may be mounted here" >&2
     exit 77
 fi
 ROBNA_E_SMALL_DISK="$dir" "${args[@]}" --gtest_filter='SmallDisk.*'
