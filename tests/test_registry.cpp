@@ -35,7 +35,7 @@ struct StoreCase {
     std::vector<Step> steps;
     std::optional<QByteArray> after = {};           // the store file afterwards, byte for byte
     bool createsNothing = false;                    // the folder holds only what the setup made
-    std::optional<HKEY> root = HKEY_LOCAL_MACHINE;  // nullopt: the accessor's default
+    std::optional<TRootKey> root = TRootKey::LocalMachine;  // nullopt: the accessor's default
     bool stored = true;  // what closing the accessor at the end reports
 };
 
@@ -273,7 +273,7 @@ std::vector<StoreCase> StoreCases() {
                    {Op::ReadText, "Blob", 0, false},
                    {Op::ReadText, "Missing", 0, false}},
          .after = kHandWritten,
-         .root = HKEY_CURRENT_USER},
+         .root = TRootKey::CurrentUser},
         {.name = "NamesAndPathsIgnoreCaseKeepSpelling",
          .setup = Setup::File,
          .before = Raw(R"(REGEDIT4
