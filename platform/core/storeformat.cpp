@@ -248,6 +248,10 @@ void TKeyText::Scan() {
 
 // A line that starts with "[": where the scan goes on.
 qsizetype TKeyText::Section(qsizetype at) {
+    if (KnownOther(at)) {
+        m_in = In::Other;
+        return m_text.FindHeader(at + 1);
+    }
     const qsizetype most = MostParts(at);
     if (most >= 0 && most <= m_depth && most < m_parts.size()) {
         // Another program's key, which tells nothing new.
@@ -348,6 +352,20 @@ qsizetype TKeyText::MatchParts(View inner) {
         m_spelled[d] = true;
     }
     return depth;
+}
+
+// What most headers of a large store are, told at once: one that starts as
+// the remembered one and goes on with another part than the key's next,
+// under a parent already known to exist, so that it tells nothing new.
+bool TKeyText::KnownOther(qsizetype from) const {
+    if (m_knownParts < 0 || m_knownParts > m_depth || m_knownParts >= m_parts.size()) return false;
+    const char16_t next = m_parts[m_knownParts].at(0).unicode();
+    const qsizetype i = from + m_knownUnits;
+    if (next >= 0x80 || i + 1 >= m_text.Size() || !m_text.Holds(from, m_known) ||
+        m_text.At(i) != u'\\')
+        return false;
+    const char16_t u = m_text.At(i + 1);
+    return u < 0x80 && Folded(u) != Folded(next);
 }
 
 // The most of the key's parts that the header at `from` can name, read

@@ -114,6 +114,7 @@ private:
     In Header(View s);
     template <typename View>
     qsizetype MatchParts(View inner);
+    bool KnownOther(qsizetype from) const;
     qsizetype MostParts(qsizetype from);
     qsizetype MostPartsAfterRoot(qsizetype from, qsizetype i, qsizetype j, bool known);
     int NextName(qsizetype& i, const QString& name) const;

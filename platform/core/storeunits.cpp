@@ -75,21 +75,6 @@ bool TUnits::Continued(qsizetype from, qsizetype to) const {
     return to > from && At(to - 1) == u'\\';
 }
 
-qsizetype TUnits::FindHeader(qsizetype from) const {
-    return m_wide ? FindHeaderWide(from) : FindHeaderNarrow(from);
-}
-
-// Only headers hold a "[" in most stores, so each hit is one.
-qsizetype TUnits::FindHeaderNarrow(qsizetype from) const {
-    const char* const end = m_bytes + m_size;
-    for (const char* p = m_bytes + std::max<qsizetype>(from, 1); p < end; ++p) {
-        p = static_cast<const char*>(std::memchr(p, '[', size_t(end - p)));
-        if (!p) break;
-        if (p[-1] == '\n') return p - m_bytes;
-    }
-    return m_size;
-}
-
 qsizetype TUnits::FindHeaderWide(qsizetype from) const {
     const qsizetype bytes = m_size * 2;
     for (qsizetype at = std::max<qsizetype>(from, 1) * 2; at < bytes;) {

@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QLatin1String>
 #include <QString>
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <optional>
 
@@ -39,7 +41,9 @@ public:
     // The next line at or after `from` that starts with "[", the file's
     // first line aside; Size() when there is none. Only headers end a
     // section, so the lines between them need not be looked at one by one.
-    qsizetype FindHeader(qsizetype from) const;
+    qsizetype FindHeader(qsizetype from) const {
+        return m_wide ? FindHeaderWide(from) : FindHeaderNarrow(from);
+    }
     // The last line that starts with "[" before `before`, the file's first
     // line aside; 0 when there is none.
     qsizetype FindHeaderBefore(qsizetype before) const;
@@ -48,9 +52,17 @@ public:
     QByteArray Raw(qsizetype from, qsizetype to) const {
         return QByteArray(m_bytes + from * UnitBytes(), (to - from) * UnitBytes());
     }
+    // Inline, as it is asked of nearly every header.
     bool Holds(qsizetype at, const QByteArray& raw) const {
-        return (m_size - at) * UnitBytes() >= raw.size() &&
-               std::memcmp(m_bytes + at * UnitBytes(), raw.constData(), size_t(raw.size())) == 0;
+        const char* p = m_bytes + at * UnitBytes();
+        const char* q = raw.constData();
+        qsizetype n = raw.size();
+        if ((m_size - at) * UnitBytes() < n) return false;
+        for (; n >= 8; n -= 8, p += 8, q += 8)
+            if (Word(p) != Word(q)) return false;
+        for (; n > 0; --n)
+            if (*p++ != *q++) return false;
+        return true;
     }
     // Where the line that ends right before `at` starts.
     qsizetype LineStartBefore(qsizetype at) const;
@@ -62,7 +74,21 @@ public:
     }
 
 private:
-    qsizetype FindHeaderNarrow(qsizetype from) const;
+    static std::uint64_t Word(const char* p) {
+        std::uint64_t w;
+        std::memcpy(&w, p, sizeof w);
+        return w;
+    }
+    // Only headers hold a "[" in most stores, so each hit is one.
+    qsizetype FindHeaderNarrow(qsizetype from) const {
+        const char* const end = m_bytes + m_size;
+        for (const char* p = m_bytes + std::max<qsizetype>(from, 1); p < end; ++p) {
+            p = static_cast<const char*>(std::memchr(p, '[', size_t(end - p)));
+            if (!p) break;
+            if (p[-1] == '\n') return p - m_bytes;
+        }
+        return m_size;
+    }
     qsizetype FindHeaderWide(qsizetype from) const;
 
     const char* m_bytes = nullptr;
