@@ -229,7 +229,7 @@ bool Exists(const QString& path) {
 TEST_P(Deletes, TellMissingFromStuck) {
     const DeleteCase& c = GetParam();
     const QString r = m_root.path() + u'/';
-    EXPECT_EQ(DeleteFile(r + c.Path), c.Result);
+    EXPECT_EQ(RemoveFile(r + c.Path), c.Result);
     EXPECT_EQ(Exists(r + c.Look), c.Remains);
     if (c.Look != "robna.BAK") {
         EXPECT_TRUE(Exists(r + "robna.BAK")) << "only the name given goes";

@@ -103,7 +103,7 @@ bool CopyFileReplacing(const QString& source, const QString& target, TCopyFault*
     return f == TCopyFault::None;
 }
 
-TDeleteResult DeleteFile(const QString& path) {
+TDeleteResult RemoveFile(const QString& path) {
     QByteArray bytes;
     if (!EncodePath(path, bytes)) return TDeleteResult::Missing;
     if (bytes.endsWith('/')) {
