@@ -21,21 +21,23 @@ qsizetype TUnits::FindLf(qsizetype from) const {
     return -1;
 }
 
-bool TUnits::Decode(qsizetype from, qsizetype to, QString& out) const {
-    if (m_wide) {
-        out.resize(to - from);
-        for (qsizetype i = from; i < to; ++i) {
-            const char16_t u = At(i);
-            if (QChar::isHighSurrogate(u)) {
-                if (i + 1 >= to || !QChar::isLowSurrogate(At(i + 1))) return false;
-            } else if (QChar::isLowSurrogate(u) &&
-                       (i == from || !QChar::isHighSurrogate(At(i - 1)))) {
-                return false;
-            }
-            out[i - from] = QChar(u);
+// A surrogate out of its pair makes the line damaged.
+bool TUnits::DecodeWide(qsizetype from, qsizetype to, QString& out) const {
+    out.resize(to - from);
+    for (qsizetype i = from; i < to; ++i) {
+        const char16_t u = At(i);
+        if (QChar::isHighSurrogate(u)) {
+            if (i + 1 >= to || !QChar::isLowSurrogate(At(i + 1))) return false;
+        } else if (QChar::isLowSurrogate(u) && (i == from || !QChar::isHighSurrogate(At(i - 1)))) {
+            return false;
         }
-        return true;
+        out[i - from] = QChar(u);
     }
+    return true;
+}
+
+bool TUnits::Decode(qsizetype from, qsizetype to, QString& out) const {
+    if (m_wide) return DecodeWide(from, to, out);
     const char* p = m_bytes + from;
     const qsizetype n = to - from;
     if (AllAscii(p, n)) {

@@ -90,6 +90,7 @@ private:
         return m_size;
     }
     qsizetype FindHeaderWide(qsizetype from) const;
+    bool DecodeWide(qsizetype from, qsizetype to, QString& out) const;
 
     const char* m_bytes = nullptr;
     qsizetype m_size = 0;
