@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/core/registry.h"
+#include "platform/core/storeformat.h"
 #include "support/testutil.h"
 #include "test_registry.h"
 
@@ -608,5 +609,17 @@ TEST_P(StoreTable, Runs) {
 
 INSTANTIATE_TEST_SUITE_P(Store, StoreTable, ::testing::ValuesIn(StoreCases()),
                          [](const auto& info) { return info.param.name; });
+
+// Outside its key's section the store is searched for one letter of the
+// key's parts, in its two ASCII cases: no other character may be taken for it.
+TEST(StoreFormat, NoCharacterBeyondAsciiIsTakenForTheLetterSearchedFor) {
+    for (char32_t c = 0x80; c <= 0x10FFFF; ++c) {
+        const char32_t folded = QChar::toCaseFolded(c);
+        if (folded >= 0x80 || !QChar::isLetter(folded)) continue;
+        const QString letter{QChar(char16_t(folded))};
+        EXPECT_EQ(RarestLetter(QStringList{letter}), 0) << "U+" << std::hex << unsigned(c) << " folds to "
+                                              << letter.toStdString();
+    }
+}
 
 }  // namespace

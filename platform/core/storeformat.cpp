@@ -182,6 +182,7 @@ void TKeyText::Reset(const QString& root, const QStringList& parts) {
     for (const QString& p : parts) m_asciiParts.push_back(IsAscii(p));
     m_entries.clear();
     m_knownParts = -1;
+    m_letterParts = -1;
     m_depth = 0;
     m_valueAt = -1;
     m_sectionAt = -1;
@@ -242,21 +243,101 @@ void TKeyText::Scan() {
         else if (m_in == In::Key)
             at = ValueLine(at);
         else
-            at = m_text.FindHeader(at);
+            at = NextUseful(at);
     }
+}
+
+// Where to go on from a header that tells nothing.
+qsizetype TKeyText::PastHeader(qsizetype at) {
+    const qsizetype lf = m_text.FindLf(at);
+    return lf < 0 ? m_text.Size() : NextUseful(lf + 1);
+}
+
+// Past the lines that cannot matter: outside the key's section only a
+// header that names the key, or a parent of it not yet seen, does. Every
+// such header holds the key's parts up to that parent, so it holds their
+// rarest letter, in one case or the other: the lines without it go by at
+// the speed of a byte search.
+qsizetype TKeyText::NextUseful(qsizetype at) {
+    if (!UpdateLetter()) return m_text.FindHeader(at);
+    for (;;) {
+        const qsizetype hit = m_letter.Next(m_bytes, at, m_text.Wide());
+        if (hit >= m_text.Size()) return m_text.Size();
+        const qsizetype start = m_text.LineStartBefore(hit + 1);
+        if (m_text.At(start) == u'[') return start;
+        const qsizetype lf = m_text.FindLf(hit);
+        if (lf < 0) return m_text.Size();
+        at = lf + 1;
+    }
+}
+
+// The letter for the parts that a header must hold to matter now; false
+// when they have none that tells.
+bool TKeyText::UpdateLetter() {
+    const qsizetype parts = std::min(m_depth + 1, m_parts.size());
+    if (m_letterParts != parts) {
+        m_letterParts = parts;
+        m_letter.Reset(RarestLetter(m_parts.mid(0, parts)));
+    }
+    return m_letter.Usable();
+}
+
+void TLetterSearch::Reset(char16_t letter) {
+    m_lower = letter < 0x80 ? char(Folded(letter)) : 0;
+    m_upper = char(m_lower >= 'a' && m_lower <= 'z' ? m_lower - 32 : m_lower);
+    m_nextLower = m_nextUpper = -1;
+}
+
+// Each case is searched on from its own last hit, so no byte is looked at
+// twice.
+qsizetype TLetterSearch::Next(const QByteArray& bytes, qsizetype from, bool wide) {
+    const auto find = [&](char c, qsizetype& next) {
+        if (next < from) next = FindUnit(bytes, c, from, wide);
+        return next;
+    };
+    return std::min(find(m_lower, m_nextLower), find(m_upper, m_nextUpper));
+}
+
+// In a UTF-16 text the byte may also be half of another unit.
+qsizetype TLetterSearch::FindUnit(const QByteArray& bytes, char c, qsizetype from, bool wide) {
+    const qsizetype unit = wide ? 2 : 1;
+    const char* const b = bytes.constData();
+    for (qsizetype at = from * unit; at < bytes.size();) {
+        const void* p = std::memchr(b + at, c, size_t(bytes.size() - at));
+        if (!p) break;
+        const qsizetype hit = static_cast<const char*>(p) - b;
+        if (!wide || (hit % 2 == 0 && b[hit + 1] == 0)) return hit / unit;
+        at = hit + 1;
+    }
+    return bytes.size() / unit;
+}
+
+// A letter that only its two ASCII cases fold to, chosen from the parts by
+// how seldom it comes in text; 0 for none. "s" and "k" are out: a
+// character beyond ASCII folds to each of them.
+char16_t RarestLetter(const QStringList& parts) {
+    static const QLatin1String kSeldomFirst("qjzxvwybgpfmhdculnriotea");
+    qsizetype best = kSeldomFirst.size();
+    for (const QString& part : parts)
+        for (const QChar c : part) {
+            const char16_t u = c.unicode() < 0x80 ? Folded(c.unicode()) : 0;
+            const qsizetype rank = u ? kSeldomFirst.indexOf(QChar(u)) : -1;
+            if (rank >= 0 && rank < best) best = rank;
+        }
+    return best < kSeldomFirst.size() ? kSeldomFirst[best].unicode() : 0;
 }
 
 // A line that starts with "[": where the scan goes on.
 qsizetype TKeyText::Section(qsizetype at) {
     if (KnownOther(at)) {
         m_in = In::Other;
-        return m_text.FindHeader(at + 1);
+        return PastHeader(at);
     }
     const qsizetype most = MostParts(at);
     if (most >= 0 && most <= m_depth && most < m_parts.size()) {
         // Another program's key, which tells nothing new.
         m_in = In::Other;
-        return m_text.FindHeader(at + 1);
+        return PastHeader(at);
     }
     const TLine line = Line(at);
     m_in = SectionHeader(line);

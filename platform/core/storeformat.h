@@ -15,6 +15,8 @@
 
 #include "platform/core/storeunits.h"
 
+#include <cstring>
+
 enum class TRootKey;
 
 enum class TValueKind { Dword, Text, Other };
@@ -55,6 +57,26 @@ QString RootName(TRootKey root);
 bool SplitKeyPath(const QString& key, QStringList& parts);
 // Names of keys and values compare without regard to case.
 bool SameText(const QString& a, const QString& b);
+
+// Where an ASCII letter comes next in the store's text, in either case.
+class TLetterSearch {
+public:
+    void Reset(char16_t letter);
+    bool Usable() const { return m_lower != 0; }
+    // In units of the text, from `from` on; the text's size when it does
+    // not come again.
+    qsizetype Next(const QByteArray& bytes, qsizetype from, bool wide);
+
+private:
+    static qsizetype FindUnit(const QByteArray& bytes, char c, qsizetype from, bool wide);
+
+    char m_lower = 0, m_upper = 0;
+    qsizetype m_nextLower = -1, m_nextUpper = -1;
+};
+
+// The letter of the parts that is seldom found in text and that no
+// character beyond ASCII folds to; 0 when they have none.
+char16_t RarestLetter(const QStringList& parts);
 
 // What one pass over the store tells about one key: whether it and its
 // parents exist, its values and where they lie, and where new lines can go.
@@ -108,6 +130,9 @@ private:
     void Scan();
     qsizetype Section(qsizetype at);
     qsizetype ValueLine(qsizetype at);
+    qsizetype PastHeader(qsizetype at);
+    qsizetype NextUseful(qsizetype at);
+    bool UpdateLetter();
     void PlaceForNewKeys();
     In SectionHeader(const TLine& line);
     template <typename View>
@@ -149,4 +174,6 @@ private:
     bool m_sectionBlank = false;         // whether a blank line must come before them
     In m_in = In::Nothing;               // what the lines being read belong to
     bool m_continuing = false;           // whether the last value goes on
+    TLetterSearch m_letter;              // what a header that matters holds
+    qsizetype m_letterParts = -1;        // of how many of the key's parts
 };
