@@ -22,7 +22,9 @@ namespace {
 class TFileKey : public TStoreKey {
 public:
     TFileKey(QString file, QString root, QStringList parts, bool create)
-        : m_file(std::move(file)), m_root(std::move(root)), m_parts(std::move(parts)),
+        : m_file(std::move(file)),
+          m_root(std::move(root)),
+          m_parts(std::move(parts)),
           m_create(create) {}
 
     bool Read();
@@ -85,12 +87,16 @@ TStoreRead TFileKey::Lookup(const QString& name, TValueKind kind, Value& out) co
     TValueKind found = TValueKind::Other;
     if (written != m_writes.rend()) {
         found = written->kind;
-        if constexpr (std::is_same_v<Value, QString>) out = written->text;
-        else out = written->dword;
+        if constexpr (std::is_same_v<Value, QString>)
+            out = written->text;
+        else
+            out = written->dword;
     } else if (const TStoreValue* e = m_text.Find(name)) {
         found = e->kind;
-        if constexpr (std::is_same_v<Value, QString>) out = e->text;
-        else out = e->dword;
+        if constexpr (std::is_same_v<Value, QString>)
+            out = e->text;
+        else
+            out = e->dword;
     } else {
         return TStoreRead::Missing;
     }
@@ -157,7 +163,8 @@ bool TFileKey::Refresh(TStoreStamp& now, bool& exists) {
 bool TFileKey::WriteLongestRun(bool exists, const TStoreStamp& now) {
     const auto all = qsizetype(m_writes.size());
     for (qsizetype count = all; count >= 0; --count) {
-        const std::optional<std::vector<TSplice>> splices = m_text.Splices(m_writes, count, m_create);
+        const std::optional<std::vector<TSplice>> splices =
+            m_text.Splices(m_writes, count, m_create);
         if (!splices) return false;
         if (exists && m_text.Unchanged(*splices)) return count == all;
         const std::vector<TSplice> undo = m_text.Apply(*splices);

@@ -61,7 +61,8 @@ std::int32_t TRegistry::ReadInteger(const QString& name) {
 
 QString TRegistry::ReadString(const QString& name) {
     QString value;
-    Check(Key().ReadString(name, value), name, QStringLiteral("値 '%1' は文字列の値ではありません"));
+    Check(Key().ReadString(name, value), name,
+          QStringLiteral("値 '%1' は文字列の値ではありません"));
     return value;
 }
 

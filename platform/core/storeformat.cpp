@@ -208,8 +208,7 @@ bool TKeyText::ReadFormat() {
     if (content0 < bom || !m_text.Decode(bom, content0, line)) return false;
     line = RightTrimmed(line);
     if (line != kRegedit4 && line != kRegedit5) return false;
-    if (content0 < end0 || (lf0 < 0 && (wide || line == kRegedit5)))
-        m_eol = QStringLiteral("\r\n");
+    if (content0 < end0 || (lf0 < 0 && (wide || line == kRegedit5))) m_eol = QStringLiteral("\r\n");
     // An unfinished last line gets its line end before anything follows
     // it; one cut between CR and LF needs only the LF.
     const char16_t last = m_text.At(m_text.Size() - 1);
@@ -283,8 +282,9 @@ bool TKeyText::UpdateLetter() {
 }
 
 void TLetterSearch::Reset(char16_t letter) {
-    m_lower = letter < 0x80 ? char(Folded(letter)) : 0;
-    m_upper = char(m_lower >= 'a' && m_lower <= 'z' ? m_lower - 32 : m_lower);
+    const char16_t lower = letter < 0x80 ? Folded(letter) : 0;
+    m_lower = static_cast<char>(lower);
+    m_upper = static_cast<char>(lower >= u'a' && lower <= u'z' ? lower - 32 : lower);
     m_nextLower = m_nextUpper = -1;
 }
 

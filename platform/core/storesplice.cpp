@@ -111,8 +111,11 @@ bool SplicesFit(const std::vector<TSplice>& splices, qsizetype size) {
 }  // namespace
 
 TValueWrite TValueWrite::Dword(const QString& name, std::uint32_t value) {
-    return {name, QStringLiteral("dword:%1").arg(value, 8, 16, QLatin1Char('0')),
-            TValueKind::Dword, value, {}};
+    return {name,
+            QStringLiteral("dword:%1").arg(value, 8, 16, QLatin1Char('0')),
+            TValueKind::Dword,
+            value,
+            {}};
 }
 
 TValueWrite TValueWrite::Text(const QString& name, const QString& value) {
