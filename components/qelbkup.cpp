@@ -80,7 +80,7 @@ bool TQelBackUpFile::DeleteBackUp() {
         return false;
     }
     // Nothing to delete is not a failure; a file that stays is.
-    if (DeleteFile(backUp) == TDeleteResult::Failed) {
+    if (RemoveFile(backUp) == TDeleteResult::Failed) {
         m_errMsg = kDeleteFailed;
         return false;
     }

@@ -138,11 +138,13 @@ bool RoomForNewKeys(const QByteArray& b) {
     return false;
 }
 
-std::optional<HKEY> RootOf(const QString& name) {
-    static const std::pair<const char*, HKEY> roots[] = {
-        {"HKEY_CLASSES_ROOT", HKEY_CLASSES_ROOT},   {"HKEY_CURRENT_USER", HKEY_CURRENT_USER},
-        {"HKEY_LOCAL_MACHINE", HKEY_LOCAL_MACHINE}, {"HKEY_USERS", HKEY_USERS},
-        {"HKEY_CURRENT_CONFIG", HKEY_CURRENT_CONFIG},
+std::optional<TRootKey> RootOf(const QString& name) {
+    static const std::pair<const char*, TRootKey> roots[] = {
+        {"HKEY_CLASSES_ROOT", TRootKey::ClassesRoot},
+        {"HKEY_CURRENT_USER", TRootKey::CurrentUser},
+        {"HKEY_LOCAL_MACHINE", TRootKey::LocalMachine},
+        {"HKEY_USERS", TRootKey::Users},
+        {"HKEY_CURRENT_CONFIG", TRootKey::CurrentConfig},
     };
     for (const auto& [n, k] : roots)
         if (name.compare(QLatin1String(n), Qt::CaseInsensitive) == 0) return k;
@@ -150,7 +152,7 @@ std::optional<HKEY> RootOf(const QString& name) {
 }
 
 struct Key {
-    HKEY root;
+    TRootKey root;
     QString path;
     bool operator<(const Key& o) const {
         return root != o.root ? root < o.root : path.toCaseFolded() < o.path.toCaseFolded();
@@ -164,8 +166,8 @@ using Candidates = std::map<Key, QStringList>;
 
 Candidates CandidatesOf(const QByteArray& b) {
     Candidates out;
-    out[{HKEY_LOCAL_MACHINE, "SOFTWARE\\QEL\\ROBNA_E\\UNIT1"}] = kNames;
-    out[{HKEY_LOCAL_MACHINE, "SOFTWARE\\QEL\\ROBNA_E\\Aboutman"}] = kNames;
+    out[{TRootKey::LocalMachine, "SOFTWARE\\QEL\\ROBNA_E\\UNIT1"}] = kNames;
+    out[{TRootKey::LocalMachine, "SOFTWARE\\QEL\\ROBNA_E\\Aboutman"}] = kNames;
     const bool wide = IsUtf16(b);
     QStringList* names = nullptr;
     for (const QByteArray& raw : Lines(b)) {
@@ -352,7 +354,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
         QStringView path(where.first.path);
         while (path.startsWith(u'\\')) path = path.mid(1);
         while (path.endsWith(u'\\')) path.chop(1);
-        const bool saved = where.first.root == HKEY_LOCAL_MACHINE &&
+        const bool saved = where.first.root == TRootKey::LocalMachine &&
                            path.compare(key, Qt::CaseInsensitive) == 0 &&
                            kNames.contains(where.second, Qt::CaseInsensitive);
         if (saved) continue;

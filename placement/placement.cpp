@@ -15,7 +15,7 @@
 void RestoreWindowPlacement(TPlacementWindow& window, const QString& keyPath,
                             TPlacementText* text) {
     TRegistry reg;
-    reg.SetRootKey(HKEY_LOCAL_MACHINE);
+    reg.SetRootKey(TRootKey::LocalMachine);
     reg.OpenKey(keyPath, false);
     try {
         // Each value is applied as soon as it is read: a failure later on
@@ -41,7 +41,7 @@ void RestoreWindowPlacement(TPlacementWindow& window, const QString& keyPath,
 void SaveWindowPlacement(TPlacementWindow& window, const QString& keyPath,
                          const TPlacementText* text) {
     TRegistry reg;
-    reg.SetRootKey(HKEY_LOCAL_MACHINE);
+    reg.SetRootKey(TRootKey::LocalMachine);
     reg.OpenKey(keyPath, true);
     try {
         reg.WriteInteger(QStringLiteral("Top"), window.Top());

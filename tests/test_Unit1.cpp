@@ -453,7 +453,7 @@ TEST_F(EditorTest, TheOpenDialogStartsWhereTheLastSaveWas) {
     m_form->close();
 
     TRegistry reg;
-    reg.SetRootKey(HKEY_LOCAL_MACHINE);
+    reg.SetRootKey(TRootKey::LocalMachine);
     ASSERT_TRUE(reg.OpenKey(TForm1::kPlacementKey, false));
     EXPECT_EQ(reg.ReadString(QStringLiteral("LastFolder")), Native(other));
     reg.CloseKey();
@@ -664,7 +664,7 @@ TEST_F(EditorTest, EachAboutPressShowsAFreshWindow) {
 TEST_F(EditorTest, ClosingStoresTheWindowsPlacement) {
     m_form->close();
     TRegistry reg;
-    reg.SetRootKey(HKEY_LOCAL_MACHINE);
+    reg.SetRootKey(TRootKey::LocalMachine);
     ASSERT_TRUE(reg.OpenKey(TForm1::kPlacementKey, false));
     EXPECT_EQ(reg.ReadInteger("Width"), m_form->frameGeometry().width());
     EXPECT_EQ(reg.ReadInteger("Height"), m_form->frameGeometry().height());

@@ -83,7 +83,7 @@ bool Exists(const QString& path) {
 
 void ExpectDeleted(const QString& root, const DeleteCase& c) {
     const QString r = root + u'/';
-    EXPECT_EQ(DeleteFile(r + c.Path), c.Result);
+    EXPECT_EQ(RemoveFile(r + c.Path), c.Result);
     EXPECT_EQ(Exists(r + c.Look), c.Remains);
     if (c.Look != "robna.BAK") {
         EXPECT_TRUE(Exists(r + "robna.BAK")) << "only the name given goes";

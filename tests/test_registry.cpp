@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/core/registry.h"
+#include "platform/core/storeformat.h"
 #include "support/testutil.h"
 #include "test_registry.h"
 
@@ -35,7 +36,7 @@ struct StoreCase {
     std::vector<Step> steps;
     std::optional<QByteArray> after = {};           // the store file afterwards, byte for byte
     bool createsNothing = false;                    // the folder holds only what the setup made
-    std::optional<HKEY> root = HKEY_LOCAL_MACHINE;  // nullopt: the accessor's default
+    std::optional<TRootKey> root = TRootKey::LocalMachine;  // nullopt: the accessor's default
     bool stored = true;  // what closing the accessor at the end reports
 };
 
@@ -273,7 +274,7 @@ std::vector<StoreCase> StoreCases() {
                    {Op::ReadText, "Blob", 0, false},
                    {Op::ReadText, "Missing", 0, false}},
          .after = kHandWritten,
-         .root = HKEY_CURRENT_USER},
+         .root = TRootKey::CurrentUser},
         {.name = "NamesAndPathsIgnoreCaseKeepSpelling",
          .setup = Setup::File,
          .before = Raw(R"(REGEDIT4
@@ -608,5 +609,17 @@ TEST_P(StoreTable, Runs) {
 
 INSTANTIATE_TEST_SUITE_P(Store, StoreTable, ::testing::ValuesIn(StoreCases()),
                          [](const auto& info) { return info.param.name; });
+
+// Outside its key's section the store is searched for one letter of the
+// key's parts, in its two ASCII cases: no other character may be taken for it.
+TEST(StoreFormat, NoCharacterBeyondAsciiIsTakenForTheLetterSearchedFor) {
+    for (char32_t c = 0x80; c <= 0x10FFFF; ++c) {
+        const char32_t folded = QChar::toCaseFolded(c);
+        if (folded >= 0x80 || !QChar::isLetter(folded)) continue;
+        const QString letter{QChar(char16_t(folded))};
+        EXPECT_EQ(RarestLetter(QStringList{letter}), 0) << "U+" << std::hex << unsigned(c) << " folds to "
+                                              << letter.toStdString();
+    }
+}
 
 }  // namespace

@@ -51,4 +51,4 @@ enum class TDeleteResult {
 };
 
 // Deletes a file (never a folder).
-TDeleteResult DeleteFile(const QString& path);
+TDeleteResult RemoveFile(const QString& path);

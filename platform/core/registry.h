@@ -1,21 +1,11 @@
 #pragma once
 
 #include <QString>
-#include <QStringList>
 #include <cstdint>
 #include <memory>
 
+#include "platform/core/keystore.h"
 #include "platform/core/sysutils.h"
-
-// The predefined roots of the registry. Only their names matter here: they
-// head the keys in the store file.
-enum HKEY : std::uint32_t {
-    HKEY_CLASSES_ROOT = 0x80000000u,
-    HKEY_CURRENT_USER = 0x80000001u,
-    HKEY_LOCAL_MACHINE = 0x80000002u,
-    HKEY_USERS = 0x80000003u,
-    HKEY_CURRENT_CONFIG = 0x80000005u,
-};
 
 // A failed read or write of a registry value.
 class ERegistryException : public Exception {
@@ -28,16 +18,15 @@ public:
 // ($XDG_CONFIG_HOME, by default ~/.config). Read afresh on every OpenKey.
 QString RegistryStorePath();
 
-class TNativeKey;
-
 // Accessor for one key at a time of the registry. Where the system has a
-// registry of its own (platform/nativeregistry.h) that is the store, unless
-// ROBNA_E_REGISTRY names a store file; otherwise the registry is a text file in the registry's own export format, shared by
-// every accessor: "REGEDIT4" or "Windows Registry Editor Version 5.00", in
-// UTF-8 (with or without its byte-order mark) or UTF-16LE (with it). The
-// file keeps its encoding, header and line ends, and everything in it that
-// is not changed on purpose stays byte for byte; a file in any other format
-// is never opened, so never touched.
+// registry of its own that is the store, unless ROBNA_E_REGISTRY names a
+// store file when the accessor is made; otherwise the registry is a text
+// file in the registry's own export format, shared by every accessor:
+// "REGEDIT4" or "Windows Registry Editor Version 5.00", in UTF-8 (with or
+// without its byte-order mark) or UTF-16LE (with it). The file keeps its
+// encoding, header and line ends, and everything in it that is not changed
+// on purpose stays byte for byte; a file in any other format is never
+// opened, so never touched.
 //
 // OpenKey reads the file once; reads answer from what it read, writes go
 // to the open key at once and reach the file, in one atomic rewrite under a
@@ -54,9 +43,8 @@ public:
     TRegistry(const TRegistry&) = delete;
     TRegistry& operator=(const TRegistry&) = delete;
 
-    HKEY RootKey() const { return m_root; }
     // Closes any open key; later paths are relative to this root.
-    void SetRootKey(HKEY root);
+    void SetRootKey(TRootKey root);
 
     // Opens the key at `key` (relative to the root, parts separated by
     // backslashes). Without canCreate only an existing key opens; with it
@@ -68,8 +56,7 @@ public:
     // when some of that could not be stored; does nothing (and returns
     // true) when no key is open.
     bool CloseKey();
-    bool HasCurrentKey() const { return m_key != nullptr || m_native != nullptr; }
-    QString CurrentPath() const { return m_path; }
+    bool HasCurrentKey() const { return m_key != nullptr; }
 
     // The value as a signed 32-bit integer. Throws ERegistryException when
     // no key is open, the value is missing or of another type (a text is
@@ -88,14 +75,9 @@ public:
     void WriteString(const QString& name, const QString& value);
 
 private:
-    struct TOpenKey;
-    struct TValue;
-    TValue Value(const QString& name) const;
-    void WriteValue(const QString& name, const QString& data, bool isDword, std::uint32_t dword,
-                    const QString& plain);
+    TStoreKey& Key() const;
 
-    HKEY m_root = HKEY_CURRENT_USER;
-    QString m_path;
-    std::unique_ptr<TOpenKey> m_key;
-    std::unique_ptr<TNativeKey> m_native;
+    TRootKey m_root = TRootKey::CurrentUser;
+    std::unique_ptr<TKeyStore> m_store;
+    std::unique_ptr<TStoreKey> m_key;
 };

@@ -33,7 +33,7 @@ TEST(Store, RefusedRewriteKeepsOldStore) {
     WriteAll(fx.Store(), before);
     const int rc = RunWithFileSizeLimit(before.size(), [] {
         TRegistry reg;
-        reg.SetRootKey(HKEY_LOCAL_MACHINE);
+        reg.SetRootKey(TRootKey::LocalMachine);
         if (!reg.OpenKey(kUnit1, false)) return 2;
         try {
             reg.WriteInteger("Top", 11);    // same length: fits
@@ -65,7 +65,7 @@ TEST(Store, ConcurrentWritersLoseNothing) {
             int failures = 0;
             for (int i = 0; i < kValues; ++i) {
                 TRegistry reg;
-                reg.SetRootKey(HKEY_LOCAL_MACHINE);
+                reg.SetRootKey(TRootKey::LocalMachine);
                 if (!reg.OpenKey(w % 2 ? kUnit1 : kAboutman, true)) {
                     ++failures;
                     continue;
@@ -88,7 +88,7 @@ TEST(Store, ConcurrentWritersLoseNothing) {
     }
     for (int w = 0; w < kWriters; ++w) {
         TRegistry reg;
-        reg.SetRootKey(HKEY_LOCAL_MACHINE);
+        reg.SetRootKey(TRootKey::LocalMachine);
         ASSERT_TRUE(reg.OpenKey(w % 2 ? kUnit1 : kAboutman, false));
         for (int i = 0; i < kValues; ++i)
             EXPECT_EQ(reg.ReadInteger(QString("W%1V%2").arg(w).arg(i)), w * 1000 + i);
@@ -114,7 +114,7 @@ TEST(Store, LinkedStoreStaysLinked) {
         }
         fx.UseStore(links.first());
         TRegistry reg;
-        reg.SetRootKey(HKEY_LOCAL_MACHINE);
+        reg.SetRootKey(TRootKey::LocalMachine);
         ASSERT_TRUE(reg.OpenKey(kUnit1, false));
         reg.WriteInteger("Top", 1);
         EXPECT_TRUE(reg.CloseKey());
@@ -146,7 +146,7 @@ TEST(Store, BrokenLinksAreNoStore) {
             ASSERT_EQ(::symlink(target, QFile::encodeName(fx.Dir() + "/" + name).constData()), 0);
         const QStringList before = fx.Entries();
         TRegistry reg;
-        reg.SetRootKey(HKEY_LOCAL_MACHINE);
+        reg.SetRootKey(TRootKey::LocalMachine);
         EXPECT_FALSE(reg.OpenKey(kUnit1, false));
         EXPECT_FALSE(reg.OpenKey(kUnit1, true));
         EXPECT_THROW(reg.WriteInteger("Top", 1), ERegistryException);
@@ -167,7 +167,7 @@ TEST(Store, PipeAsStoreIgnoredAtOnce) {
     const int rc = RunInChild([] {
         ::alarm(20);  // a hang ends the child instead of the test
         TRegistry reg;
-        reg.SetRootKey(HKEY_LOCAL_MACHINE);
+        reg.SetRootKey(TRootKey::LocalMachine);
         if (reg.OpenKey(kUnit1, false)) return 1;
         if (reg.OpenKey(kUnit1, true)) return 2;
         return 0;
@@ -195,7 +195,7 @@ TEST_P(Leftovers, NeverRefuseASaveAndGo) {
     WriteAll(fx.Store(), before);
     const auto save = [&](std::int32_t top) {
         TRegistry reg;
-        reg.SetRootKey(HKEY_LOCAL_MACHINE);
+        reg.SetRootKey(TRootKey::LocalMachine);
         if (!reg.OpenKey(kUnit1, false)) return 1;
         reg.WriteInteger("Top", top);
         return reg.CloseKey() ? 0 : 2;
@@ -269,7 +269,7 @@ TEST(Store, LockFileIsPrivateAndNotFollowed) {
     GiveToOrdinaryUser({fx.Dir(), fx.Store()});
     const auto save = [] {
         TRegistry reg;
-        reg.SetRootKey(HKEY_LOCAL_MACHINE);
+        reg.SetRootKey(TRootKey::LocalMachine);
         if (!reg.OpenKey(kUnit1, false)) return 1;
         reg.WriteInteger("Top", 2);
         return reg.CloseKey() ? 0 : 2;
@@ -307,7 +307,7 @@ TEST(Store, HeldLockIsWaitedForAWhileOnly) {
     const int rc = RunInChild([] {
         ::alarm(30);  // a save that waits for good fails the test instead of hanging it
         TRegistry reg;
-        reg.SetRootKey(HKEY_LOCAL_MACHINE);
+        reg.SetRootKey(TRootKey::LocalMachine);
         if (!reg.OpenKey(kUnit1, false)) return 1;
         reg.WriteInteger("Top", 2);
         return reg.CloseKey() ? 2 : 0;
@@ -330,7 +330,7 @@ TEST(Store, LocationFromEnvironment) {
     {
         // The first save creates the folder too.
         TRegistry reg;
-        reg.SetRootKey(HKEY_LOCAL_MACHINE);
+        reg.SetRootKey(TRootKey::LocalMachine);
         EXPECT_TRUE(reg.OpenKey(kUnit1, true));
         EXPECT_NO_THROW(reg.WriteInteger("Top", 1));
     }

@@ -174,14 +174,14 @@ TEST_F(Win32Registry, AValueOfAnotherTypeStopsTheRestoreThereSilently) {
     EXPECT_EQ(restored.CurrentPosition(), poScreenCenter);
 
     TRegistry reg;
-    reg.SetRootKey(HKEY_LOCAL_MACHINE);
+    reg.SetRootKey(TRootKey::LocalMachine);
     EXPECT_FALSE(reg.OpenKey(kTestRoot + QStringLiteral("\\Missing"), false));
     EXPECT_FALSE(reg.HasCurrentKey());
 }
 
 TEST_F(Win32Registry, TextsAreStoredAsStrings) {
     TRegistry reg;
-    reg.SetRootKey(HKEY_LOCAL_MACHINE);
+    reg.SetRootKey(TRootKey::LocalMachine);
     ASSERT_TRUE(reg.OpenKey(m_key, true));
     reg.WriteString(QStringLiteral("LastFolder"), QStringLiteral("C:\\セーブ"));
     reg.CloseKey();

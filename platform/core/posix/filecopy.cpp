@@ -47,7 +47,7 @@ TCopyFault CopyReplacing(const QString& source, const QString& target, TLinkAtTa
                                                       : CopyFaultOf(written);
 }
 
-TDeleteResult DeleteFile(const QString& path) {
+TDeleteResult RemoveFile(const QString& path) {
     QByteArray bytes;
     if (!EncodePath(path, bytes)) return TDeleteResult::Missing;
     if (bytes.endsWith('/')) {

@@ -62,7 +62,7 @@ TCopyFault CopyReplacing(const QString& source, const QString& target, TLinkAtTa
                                                       : CopyFaultOf(written);
 }
 
-TDeleteResult DeleteFile(const QString& path) {
+TDeleteResult RemoveFile(const QString& path) {
     if (path.endsWith(u'/') || path.endsWith(u'\\')) {
         // Such a name asks for a folder, and folders are not deleted here.
         const std::wstring bare = LongPath(path.left(path.size() - 1));

@@ -1,4 +1,4 @@
-#include "platform/core/nativeregistry.h"
+#include "platform/core/keystore.h"
 
 #include "platform/core/win32/winapi.h"
 
@@ -6,24 +6,20 @@
 
 namespace {
 
-// platform/registry.h numbers its roots as the system does.
-constexpr std::uint32_t kLocalMachine = 0x80000002u;
-
-HKEY RootOf(std::uint32_t root) {
+HKEY RootOf(TRootKey root) {
     switch (root) {
-        case 0x80000000u:
+        case TRootKey::ClassesRoot:
             return HKEY_CLASSES_ROOT;
-        case 0x80000001u:
+        case TRootKey::CurrentUser:
             return HKEY_CURRENT_USER;
-        case kLocalMachine:
+        case TRootKey::LocalMachine:
             return HKEY_LOCAL_MACHINE;
-        case 0x80000003u:
+        case TRootKey::Users:
             return HKEY_USERS;
-        case 0x80000005u:
+        case TRootKey::CurrentConfig:
             return HKEY_CURRENT_CONFIG;
-        default:
-            return nullptr;
     }
+    return nullptr;
 }
 
 class TKey {
@@ -54,7 +50,7 @@ private:
     HKEY m_key = nullptr;
 };
 
-class TWin32Key : public TNativeKey {
+class TWin32Key : public TStoreKey {
 public:
     TWin32Key(HKEY writeRoot, QString path) : m_writeRoot(writeRoot), m_path(std::move(path)) {}
 
@@ -62,37 +58,37 @@ public:
     // when missing).
     TKey read, write;
 
-    TNativeRead ReadDword(const QString& name, std::uint32_t& value) override {
+    TStoreRead ReadDword(const QString& name, std::uint32_t& value) override {
         DWORD type = 0;
         DWORD data = 0;
         DWORD size = sizeof data;
         const LSTATUS rc = ::RegQueryValueExW(Reader(), Wide(name), nullptr, &type,
                                               reinterpret_cast<BYTE*>(&data), &size);
-        if (rc == ERROR_FILE_NOT_FOUND) return TNativeRead::Missing;
-        if (rc != ERROR_SUCCESS && rc != ERROR_MORE_DATA) return TNativeRead::Missing;
+        if (rc == ERROR_FILE_NOT_FOUND) return TStoreRead::Missing;
+        if (rc != ERROR_SUCCESS && rc != ERROR_MORE_DATA) return TStoreRead::Missing;
         if (rc == ERROR_MORE_DATA || type != REG_DWORD || size != sizeof data)
-            return TNativeRead::OtherType;
+            return TStoreRead::OtherType;
         value = data;
-        return TNativeRead::Ok;
+        return TStoreRead::Ok;
     }
 
-    TNativeRead ReadString(const QString& name, QString& value) override {
+    TStoreRead ReadString(const QString& name, QString& value) override {
         DWORD type = 0;
         DWORD size = 0;
         LSTATUS rc = ::RegQueryValueExW(Reader(), Wide(name), nullptr, &type, nullptr, &size);
-        if (rc != ERROR_SUCCESS) return TNativeRead::Missing;
-        if (type != REG_SZ && type != REG_EXPAND_SZ) return TNativeRead::OtherType;
+        if (rc != ERROR_SUCCESS) return TStoreRead::Missing;
+        if (type != REG_SZ && type != REG_EXPAND_SZ) return TStoreRead::OtherType;
         std::vector<wchar_t> data(size / sizeof(wchar_t) + 1, L'\0');
         size = DWORD(data.size() * sizeof(wchar_t));
         rc = ::RegQueryValueExW(Reader(), Wide(name), nullptr, &type,
                                 reinterpret_cast<BYTE*>(data.data()), &size);
-        if (rc != ERROR_SUCCESS) return TNativeRead::Missing;
+        if (rc != ERROR_SUCCESS) return TStoreRead::Missing;
         // The stored text need not end in a NUL; it ends at the first one.
         const std::size_t chars = std::min<std::size_t>(size / sizeof(wchar_t), data.size());
         std::size_t length = 0;
         while (length < chars && data[length] != L'\0') ++length;
         value = QString::fromWCharArray(data.data(), qsizetype(length));
-        return TNativeRead::Ok;
+        return TStoreRead::Ok;
     }
 
     bool WriteDword(const QString& name, std::uint32_t value) override {
@@ -109,6 +105,9 @@ public:
                                 DWORD((value.size() + 1) * sizeof(char16_t))) == ERROR_SUCCESS;
     }
 
+    // Every write is stored already.
+    bool Close() override { return true; }
+
 private:
     HKEY Reader() const { return read.Get() ? read.Get() : write.Get(); }
     HKEY Writer() {
@@ -120,27 +119,30 @@ private:
     QString m_path;
 };
 
+// No ordinary user may write the machine's key: the user's own key of the
+// same path takes the values, and the machine's, set by an administrator,
+// serve until the user's has any.
+class TWin32Registry : public TKeyStore {
+public:
+    std::unique_ptr<TStoreKey> OpenKey(TRootKey root, const QStringList& parts,
+                                       bool canCreate) override {
+        const HKEY system = RootOf(root);
+        if (!system) return nullptr;
+        const QString path = parts.join(u'\\');
+        const bool machine = root == TRootKey::LocalMachine;
+        const HKEY writeRoot = machine ? HKEY_CURRENT_USER : system;
+        auto key = std::make_unique<TWin32Key>(writeRoot, path);
+        if (canCreate) {
+            if (!key->write.Create(writeRoot, path)) return nullptr;
+        } else {
+            key->write.Open(writeRoot, path, KEY_READ | KEY_WRITE);
+        }
+        if (machine && !key->write.HasValues()) key->read.Open(HKEY_LOCAL_MACHINE, path, KEY_READ);
+        if (!key->write.Get() && !key->read.Get()) return nullptr;
+        return key;
+    }
+};
+
 }  // namespace
 
-bool NativeRegistryAvailable() { return true; }
-
-std::unique_ptr<TNativeKey> OpenNativeKey(std::uint32_t root, const QStringList& parts,
-                                          bool canCreate) {
-    const HKEY system = RootOf(root);
-    if (!system) return nullptr;
-    const QString path = parts.join(u'\\');
-    // No ordinary user may write the machine's key: the user's own key of
-    // the same path takes the values, and the machine's, set by an
-    // administrator, serve until the user's has any.
-    const bool machine = root == kLocalMachine;
-    const HKEY writeRoot = machine ? HKEY_CURRENT_USER : system;
-    auto key = std::make_unique<TWin32Key>(writeRoot, path);
-    if (canCreate) {
-        if (!key->write.Create(writeRoot, path)) return nullptr;
-    } else {
-        key->write.Open(writeRoot, path, KEY_READ | KEY_WRITE);
-    }
-    if (machine && !key->write.HasValues()) key->read.Open(HKEY_LOCAL_MACHINE, path, KEY_READ);
-    if (!key->write.Get() && !key->read.Get()) return nullptr;
-    return key;
-}
+std::unique_ptr<TKeyStore> SystemRegistry() { return std::make_unique<TWin32Registry>(); }

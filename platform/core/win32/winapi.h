@@ -1,16 +1,9 @@
 #pragma once
 
-// <windows.h> for the Win32 implementations only. Its macros rename
-// functions the program has names for (DeleteFile, ReplaceFile, MessageBox)
-// and its HKEY and MB_/ID constants clash with platform/registry.h and
-// platform/dialogs.h, so no file that includes this one may include those,
-// and the renaming macros go at once.
+// <windows.h> for the Win32 implementations only. Its MB_ and ID macros
+// are the message boxes' own names in platform/widgets/dialogs.h, so no file
+// that includes this one may include that.
 #include <windows.h>
-
-#undef DeleteFile
-#undef ReplaceFile
-#undef CopyFile
-#undef MessageBox
 
 #include <QByteArray>
 #include <QByteArrayView>
