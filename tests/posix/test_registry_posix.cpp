@@ -248,7 +248,7 @@ TEST(Store, RewriteKeepsModeAndOwner) {
     struct stat before {};
     ASSERT_EQ(::stat(QFile::encodeName(fx.Store()).constData(), &before), 0);
     TRegistry reg;
-    reg.SetRootKey(HKEY_LOCAL_MACHINE);
+    reg.SetRootKey(TRootKey::LocalMachine);
     ASSERT_TRUE(reg.OpenKey(kUnit1, false));
     reg.WriteInteger("Top", 2);
     ASSERT_TRUE(reg.CloseKey());
