@@ -6,15 +6,21 @@
 
 class QFile;
 
-// What the outside-change check compares of a file: its identity where the
+// What tells one state of a file from another: its identity where the
 // system tells it (-1 where not), its size and its modification time, to the
-// nanosecond where the system keeps them.
+// nanosecond where the system keeps them. The change time (of the status on
+// POSIX, of the creation on Windows) also tells a rewrite that put the
+// modification time back; the outside-change check leaves it aside, since
+// a backup copy of the save may change it.
 struct TFileStamp {
     qint64 Size = -1;
     qint64 ModifiedSec = 0;
     qint64 ModifiedNsec = 0;
     qint64 Device = -1;
     qint64 Inode = -1;
+    qint64 ChangedSec = 0;
+    qint64 ChangedNsec = 0;
+    bool operator==(const TFileStamp&) const = default;
 };
 
 // The stamp of the regular file at path; nullopt when no regular file is

@@ -48,15 +48,15 @@ private:
     TStoreRead Lookup(const QString& name, TValueKind kind, Value& out) const;
     bool Write(TValueWrite write);
     bool Commit();
-    bool Refresh(TStoreStamp& now, bool& exists);
-    bool WriteLongestRun(bool exists, const TStoreStamp& now);
+    bool Refresh(TFileStamp& now, bool& exists);
+    bool WriteLongestRun(bool exists);
 
     QString m_file;  // the store, a link to it resolved
     QString m_root;
     QStringList m_parts;
     bool m_create = false;
     bool m_existed = false;
-    TStoreStamp m_readStamp;  // the store as it was read
+    TFileStamp m_readStamp;  // the store as it was read
     TKeyText m_text;
     std::vector<TValueWrite> m_writes;
 };
@@ -130,17 +130,17 @@ bool TFileKey::Close() {
 bool TFileKey::Commit() {
     const TStoreLock lock(m_file);
     if (!lock.Held()) return false;
-    TStoreStamp now;
+    TFileStamp now;
     bool exists = false;
     if (!Refresh(now, exists)) return false;
     if (exists ? !StoreWritable(m_file) : !(m_create && FolderWritable(m_file))) return false;
     RemoveStoreLeftovers(m_file);
-    return WriteLongestRun(exists, now);
+    return WriteLongestRun(exists);
 }
 
 // A store changed since it was read is read again and the writes applied to
 // what it holds now, so nobody's values are lost.
-bool TFileKey::Refresh(TStoreStamp& now, bool& exists) {
+bool TFileKey::Refresh(TFileStamp& now, bool& exists) {
     const ReadResult stamped = StampStore(m_file, now);
     if (stamped == ReadResult::Failed) return false;
     exists = stamped == ReadResult::Ok;
@@ -160,7 +160,7 @@ bool TFileKey::Refresh(TStoreStamp& now, bool& exists) {
 // All the writes, or else the longest run of first ones that fits. Each
 // try is spliced into the store's own bytes and undone when it does not
 // fit, so the store is held only once.
-bool TFileKey::WriteLongestRun(bool exists, const TStoreStamp& now) {
+bool TFileKey::WriteLongestRun(bool exists) {
     const auto all = qsizetype(m_writes.size());
     for (qsizetype count = all; count >= 0; --count) {
         const std::optional<std::vector<TSplice>> splices =
@@ -168,7 +168,7 @@ bool TFileKey::WriteLongestRun(bool exists, const TStoreStamp& now) {
         if (!splices) return false;
         if (exists && m_text.Unchanged(*splices)) return count == all;
         const std::vector<TSplice> undo = m_text.Apply(*splices);
-        switch (ReplaceStore(m_file, m_text.Bytes(), exists ? &now : nullptr)) {
+        switch (ReplaceStore(m_file, m_text.Bytes())) {
             case ReplaceResult::Ok:
                 return count == all;
             case ReplaceResult::Refused:

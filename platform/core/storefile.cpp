@@ -2,8 +2,7 @@
 
 #include "platform/core/safewrite.h"
 
-ReplaceResult ReplaceStore(const QString& file, const QByteArray& bytes,
-                           const TStoreStamp* /*old: the writer keeps its owner and mode*/) {
+ReplaceResult ReplaceStore(const QString& file, const QByteArray& bytes) {
     TWriteAttributes attributes;
     // Never part old, part new: a folder that refuses the new file fails.
     attributes.MayRewriteInPlace = false;

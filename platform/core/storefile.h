@@ -2,8 +2,9 @@
 
 #include <QByteArray>
 #include <QString>
-#include <cstdint>
 #include <memory>
+
+#include "platform/core/filestamp.h"
 
 // The file under the registry store: read whole, replaced whole, and locked
 // while a change is made. The replacement is the save's own writer
@@ -13,19 +14,6 @@
 // programs saving at once never lose each other's values, and the telling
 // of a write the disk refuses (the values written before it are then still
 // stored) from other failures.
-
-// What tells one state of the store file from another: its identity, size
-// and times, and what a replacement should keep of it.
-struct TStoreStamp {
-    std::uint64_t Device = 0;
-    std::uint64_t Inode = 0;
-    std::int64_t Size = 0;
-    std::int64_t ModifiedSec = 0, ModifiedNsec = 0;
-    std::int64_t ChangedSec = 0, ChangedNsec = 0;
-    std::uint32_t Mode = 0;
-    std::uint32_t Owner = 0, Group = 0;
-    bool operator==(const TStoreStamp&) const = default;
-};
 
 enum class ReadResult { Ok, Missing, Failed };
 
@@ -40,9 +28,9 @@ bool ResolveStore(const QString& path, QString& file);
 void RemoveStoreLeftovers(const QString& file);
 
 // The whole store, and its stamp; Failed also for anything but a regular file.
-ReadResult ReadStore(const QString& file, QByteArray& out, TStoreStamp& stamp);
+ReadResult ReadStore(const QString& file, QByteArray& out, TFileStamp& stamp);
 // The stamp alone: Missing when nothing is there.
-ReadResult StampStore(const QString& file, TStoreStamp& stamp);
+ReadResult StampStore(const QString& file, TFileStamp& stamp);
 
 // Whether a new file may be made beside the store.
 bool FolderWritable(const QString& file);
@@ -57,9 +45,8 @@ enum class ReplaceResult { Ok, Refused, Failed };
 // Replaces the store through the save's writer, never in place: the store
 // is always either the old or the new text, never a part of one, and a
 // writer killed meanwhile leaves nothing the next write does not remove.
-// old: the store as stamped under the lock (nullptr: there was none); the
-// writer takes the owner and mode from the file it replaces itself.
-ReplaceResult ReplaceStore(const QString& file, const QByteArray& bytes, const TStoreStamp* old);
+// The writer keeps the owner and mode of the store it replaces.
+ReplaceResult ReplaceStore(const QString& file, const QByteArray& bytes);
 
 // Holds the store's lock file (the store's name with ".lock") while it
 // lives; waits for other holders about two seconds at most, and is then

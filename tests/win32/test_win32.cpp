@@ -365,8 +365,11 @@ TEST_F(Win32Files, CleanUpTakesOnlyItsOwnTemporariesOfAFileThatIsThere) {
     }
     for (const auto& c : cases)
         EXPECT_EQ(QFile::exists(c.Name), c.Kept) << c.Name.toStdString();
-    for (const auto& c : cases)
-        if (c.Kept) EXPECT_EQ(ReadAll(c.Name), "left " + c.Name.toUtf8()) << c.Name.toStdString();
+    for (const auto& c : cases) {
+        if (c.Kept) {
+            EXPECT_EQ(ReadAll(c.Name), "left " + c.Name.toUtf8()) << c.Name.toStdString();
+        }
+    }
     EXPECT_EQ(ReadAll(save), "new save");
 }
 

@@ -17,28 +17,13 @@
 
 namespace {
 
-TStoreStamp StoreStampOf(const struct stat& st) {
-    TStoreStamp s;
-    s.Device = std::uint64_t(st.st_dev);
-    s.Inode = std::uint64_t(st.st_ino);
-    s.Size = std::int64_t(st.st_size);
-    s.ModifiedSec = st.st_mtim.tv_sec;
-    s.ModifiedNsec = st.st_mtim.tv_nsec;
-    s.ChangedSec = st.st_ctim.tv_sec;
-    s.ChangedNsec = st.st_ctim.tv_nsec;
-    s.Mode = std::uint32_t(st.st_mode);
-    s.Owner = std::uint32_t(st.st_uid);
-    s.Group = std::uint32_t(st.st_gid);
-    return s;
-}
-
 bool FolderWritableBytes(const QByteArray& file) {
     return ::access(FolderOf(file).constData(), W_OK | X_OK) == 0;
 }
 
 }  // namespace
 
-ReadResult ReadStore(const QString& file, QByteArray& out, TStoreStamp& stamp) {
+ReadResult ReadStore(const QString& file, QByteArray& out, TFileStamp& stamp) {
     out.clear();
     // Not blocking: a pipe or a device at the store's name would otherwise
     // hold the window up before it is shown, and they are no store anyway.
@@ -46,15 +31,15 @@ ReadResult ReadStore(const QString& file, QByteArray& out, TStoreStamp& stamp) {
     if (fd.Get() < 0) return errno == ENOENT ? ReadResult::Missing : ReadResult::Failed;
     struct stat st {};
     if (::fstat(fd.Get(), &st) != 0 || !S_ISREG(st.st_mode)) return ReadResult::Failed;
-    stamp = StoreStampOf(st);
+    stamp = StampOf(st);
     return ReadToEnd(fd.Get(), qint64(st.st_size), out) ? ReadResult::Ok : ReadResult::Failed;
 }
 
-ReadResult StampStore(const QString& file, TStoreStamp& stamp) {
+ReadResult StampStore(const QString& file, TFileStamp& stamp) {
     struct stat st {};
     if (::stat(QFile::encodeName(file).constData(), &st) != 0)
         return errno == ENOENT ? ReadResult::Missing : ReadResult::Failed;
-    stamp = StoreStampOf(st);
+    stamp = StampOf(st);
     return ReadResult::Ok;
 }
 

@@ -10,17 +10,34 @@
 
 namespace {
 
+// Seconds since 1601, which is as good for comparing, and their rest.
+void SplitTicks(const FILETIME& ft, qint64& sec, qint64& nsec) {
+    const std::int64_t ticks = Ticks(ft);
+    sec = qint64(ticks / 10000000LL);
+    nsec = qint64(ticks % 10000000LL) * 100;
+}
+
 TFileStamp StampOf(const WIN32_FILE_ATTRIBUTE_DATA& data) {
-    const std::uint64_t ticks =
-        (std::uint64_t(data.ftLastWriteTime.dwHighDateTime) << 32) | data.ftLastWriteTime.dwLowDateTime;
     TFileStamp s;
     s.Size = qint64((std::uint64_t(data.nFileSizeHigh) << 32) | data.nFileSizeLow);
-    s.ModifiedSec = qint64(ticks / 10000000ULL);  // since 1601, which is as good for comparing
-    s.ModifiedNsec = qint64(ticks % 10000000ULL) * 100;
+    SplitTicks(data.ftLastWriteTime, s.ModifiedSec, s.ModifiedNsec);
+    SplitTicks(data.ftCreationTime, s.ChangedSec, s.ChangedNsec);
     return s;
 }
 
 }  // namespace
+
+TFileStamp StampOf(const BY_HANDLE_FILE_INFORMATION& info) {
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    data.ftLastWriteTime = info.ftLastWriteTime;
+    data.ftCreationTime = info.ftCreationTime;
+    data.nFileSizeHigh = info.nFileSizeHigh;
+    data.nFileSizeLow = info.nFileSizeLow;
+    TFileStamp stamp = StampOf(data);
+    stamp.Device = qint64(info.dwVolumeSerialNumber);
+    stamp.Inode = qint64((std::uint64_t(info.nFileIndexHigh) << 32) | info.nFileIndexLow);
+    return stamp;
+}
 
 std::optional<TFileStamp> RegularFileStamp(const QString& path) {
     const std::wstring name = LongPath(path);
@@ -48,14 +65,7 @@ std::optional<TFileStamp> OpenFileStamp(const QFile& file) {
     const HANDLE h = fd >= 0 ? HANDLE(::_get_osfhandle(fd)) : INVALID_HANDLE_VALUE;
     BY_HANDLE_FILE_INFORMATION info{};
     if (h == INVALID_HANDLE_VALUE || !::GetFileInformationByHandle(h, &info)) return std::nullopt;
-    WIN32_FILE_ATTRIBUTE_DATA data{};
-    data.ftLastWriteTime = info.ftLastWriteTime;
-    data.nFileSizeHigh = info.nFileSizeHigh;
-    data.nFileSizeLow = info.nFileSizeLow;
-    TFileStamp stamp = StampOf(data);
-    stamp.Device = qint64(info.dwVolumeSerialNumber);
-    stamp.Inode = qint64((std::uint64_t(info.nFileIndexHigh) << 32) | info.nFileIndexLow);
-    return stamp;
+    return StampOf(info);
 }
 
 bool OpenRegularFileForReading(const QString& path, QFile& file) {

@@ -7,18 +7,12 @@
 
 namespace {
 
-bool StampOf(HANDLE h, TStoreStamp& stamp) {
+bool DiskFileStamp(HANDLE h, TFileStamp& stamp) {
     BY_HANDLE_FILE_INFORMATION info{};
     if (::GetFileType(h) != FILE_TYPE_DISK || !::GetFileInformationByHandle(h, &info) ||
         (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
         return false;
-    stamp = TStoreStamp();
-    stamp.Device = info.dwVolumeSerialNumber;
-    stamp.Inode = (std::uint64_t(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
-    stamp.Size = std::int64_t((std::uint64_t(info.nFileSizeHigh) << 32) | info.nFileSizeLow);
-    stamp.ModifiedSec = Ticks(info.ftLastWriteTime);
-    stamp.ChangedSec = Ticks(info.ftCreationTime);
-    stamp.Mode = info.dwFileAttributes;
+    stamp = StampOf(info);
     return true;
 }
 
@@ -35,18 +29,18 @@ bool Missing(DWORD error) { return error == ERROR_FILE_NOT_FOUND || error == ERR
 
 }  // namespace
 
-ReadResult ReadStore(const QString& file, QByteArray& out, TStoreStamp& stamp) {
+ReadResult ReadStore(const QString& file, QByteArray& out, TFileStamp& stamp) {
     out.clear();
     const TWinHandle h(OpenForReading(LongPath(file)));
     if (!h.Valid()) return Missing(::GetLastError()) ? ReadResult::Missing : ReadResult::Failed;
-    if (!StampOf(h.Get(), stamp)) return ReadResult::Failed;
+    if (!DiskFileStamp(h.Get(), stamp)) return ReadResult::Failed;
     return ReadToEnd(h.Get(), stamp.Size, out) ? ReadResult::Ok : ReadResult::Failed;
 }
 
-ReadResult StampStore(const QString& file, TStoreStamp& stamp) {
+ReadResult StampStore(const QString& file, TFileStamp& stamp) {
     const TWinHandle h(OpenForReading(LongPath(file)));
     if (!h.Valid()) return Missing(::GetLastError()) ? ReadResult::Missing : ReadResult::Failed;
-    return StampOf(h.Get(), stamp) ? ReadResult::Ok : ReadResult::Failed;
+    return DiskFileStamp(h.Get(), stamp) ? ReadResult::Ok : ReadResult::Failed;
 }
 
 // A folder's read-only attribute means nothing on Windows, and whether a

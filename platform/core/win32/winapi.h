@@ -57,5 +57,7 @@ bool ReadToEnd(HANDLE file, qint64 sizeHint, QByteArray& out);
 // The system's 100 ns steps since 1601 as one number, and the program's own
 // times to and from the system's.
 std::int64_t Ticks(const FILETIME& ft);
+// A file's stamp from what the system tells of an open handle.
+TFileStamp StampOf(const BY_HANDLE_FILE_INFORMATION& info);
 TFileTime FileTimeOf(const FILETIME& ft);
 FILETIME SystemTimeOf(const TFileTime& t);
