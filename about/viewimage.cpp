@@ -28,5 +28,6 @@ void TViewImage::paintEvent(QPaintEvent* event) {
     // Only the part asked for: a tick repaints just the rows that changed.
     const QRect r = event->rect();
     const qreal ratio = m_bitmap.devicePixelRatio();
-    p.drawImage(r, m_bitmap, QRectF(r.x() * ratio, r.y() * ratio, r.width() * ratio, r.height() * ratio));
+    p.drawImage(r, m_bitmap,
+                QRectF(r.x() * ratio, r.y() * ratio, r.width() * ratio, r.height() * ratio));
 }

@@ -7,12 +7,12 @@
 
 #include "about/aboutres.h"
 #include "editor/Unit1.h"
-#include "platform/widgets/appstyle.h"
-#include "platform/widgets/desktop.h"
-#include "platform/widgets/forms.h"
 #include "platform/core/handover.h"
 #include "platform/core/instance.h"
 #include "platform/core/process.h"
+#include "platform/widgets/appstyle.h"
+#include "platform/widgets/desktop.h"
+#include "platform/widgets/forms.h"
 
 namespace {
 

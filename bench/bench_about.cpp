@@ -70,13 +70,14 @@ struct TShownAbout {
 // for the server's work on the one before.
 void BM_CreditsTick(benchmark::State& state) {
     if (!g_onX) {
-        state.SkipWithError("no X display: run under an X server (e.g. xvfb-run -a) to time the "
-                            "shown window");
+        state.SkipWithError(
+            "no X display: run under an X server (e.g. xvfb-run -a) to time the "
+            "shown window");
         return;
     }
     TShownAbout shown;
     for (auto _ : state) {
-        shown.Form.Timer1Timer(nullptr);   // draw, and ask for the repaint
+        shown.Form.Timer1Timer(nullptr);    // draw, and ask for the repaint
         QCoreApplication::processEvents();  // repaint the view and flush it
     }
     RoundTrip();

@@ -15,11 +15,11 @@
 #include <utility>
 
 #include "about/Aboutman.h"
+#include "platform/core/sysutils.h"
 #include "platform/widgets/accessible.h"
 #include "platform/widgets/appstyle.h"
 #include "platform/widgets/desktop.h"
 #include "platform/widgets/forms.h"
-#include "platform/core/sysutils.h"
 
 const QString TForm1::kPlacementKey = QStringLiteral("SOFTWARE\\QEL\\ROBNA_E\\UNIT1");
 
@@ -159,13 +159,12 @@ TForm1::TForm1(QWidget* parent)
     UpdateNoteColors();
     // A reader takes the note as one text, in its order: the caution, the
     // three figures it is about, then its sentence, whose four lines are one.
-    SetAccessibleText(Panel1,
-                      QStringList{Label9->text(), Label10->text(), Label11->text(),
-                                  Label12->text(),
-                                  Label13->text() + Label14->text() + Label15->text() +
-                                      Label16->text()}
-                          .join(u'\n'),
-                      QAccessible::StaticText);
+    SetAccessibleText(
+        Panel1,
+        QStringList{Label9->text(), Label10->text(), Label11->text(), Label12->text(),
+                    Label13->text() + Label14->text() + Label15->text() + Label16->text()}
+            .join(u'\n'),
+        QAccessible::StaticText);
 
     GuardedCall([this] { FormCreate(this); });
 }
@@ -398,8 +397,8 @@ void TForm1::Button3Click(TObject*) {
             Application().ShowMessage(QelFileDump1->ErrMsg());
             return;
         }
-        if (ask &&
-            !AskToWrite(QStringLiteral("読み込んだ後にファイルが変更されています。上書きしますか？")))
+        if (ask && !AskToWrite(QStringLiteral(
+                       "読み込んだ後にファイルが変更されています。上書きしますか？")))
             return;
         if (!BackUpBeforeWrite()) return;
         StorePlayer(m_currentPlayer);

@@ -8,8 +8,8 @@
 
 #include "components/qelbkup.h"
 #include "components/qelfileio.h"
-#include "placement/placement.h"
 #include "editor/playerblock.h"
+#include "placement/placement.h"
 #include "platform/widgets/dialogs.h"
 #include "platform/widgets/stdctrls.h"
 #include "ui_Unit1.h"

@@ -78,21 +78,23 @@ const Example kExamples[] = {
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     for (const Example& e : kExamples) {
         const QString path = QString::fromUtf8(e.Path);
-        if (BackUpNameFor(path) != QString::fromUtf8(e.BackUp)) Broken("a worked example fails", path);
+        if (BackUpNameFor(path) != QString::fromUtf8(e.BackUp))
+            Broken("a worked example fails", path);
     }
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    const QString path = QString::fromUtf8(reinterpret_cast<const char*>(data),
-                                           static_cast<qsizetype>(size));
+    const QString path =
+        QString::fromUtf8(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
     const TPathParts parts = SplitPath(path);
     if (!Same(parts, ReferenceSplit(path))) Broken("the parts differ from the reference", path);
     if (parts.Drive + parts.Dir + parts.Name + parts.Ext != path)
         Broken("the parts do not make up the path", path);
 
     const QString name = BackUpNameFor(path);
-    if (parts.Wildcard != name.isEmpty()) Broken("a name made despite a wildcard, or none without", path);
+    if (parts.Wildcard != name.isEmpty())
+        Broken("a name made despite a wildcard, or none without", path);
     if (!name.isEmpty()) {
         if (!name.endsWith(QStringLiteral(".BAK"))) Broken("a made name without .BAK", path);
         QString stem = parts.Drive + parts.Dir + parts.Name;

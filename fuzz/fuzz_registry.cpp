@@ -12,7 +12,6 @@
 // that finds no place for a new key; then the store must stay exactly as it
 // was. With FUZZ_REGISTRY_ONLY_KNOWN set such stores are
 // skipped, to spend the run on stores in a known format.
-#include <cstdlib>
 #include <unistd.h>
 #include <QByteArray>
 #include <QDir>
@@ -24,6 +23,7 @@
 #include <QStringView>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <optional>
 #include <utility>
@@ -58,8 +58,8 @@ QList<QByteArray> Lines(const QByteArray& b) {
     const bool wide = IsUtf16(b);
     qsizetype start = 0;
     for (qsizetype i = 0; i < b.size(); ++i) {
-        const bool lf = wide ? (i % 2 == 0 && i + 1 < b.size() && b[i] == '\n' && b[i + 1] == 0)
-                             : b[i] == '\n';
+        const bool lf =
+            wide ? (i % 2 == 0 && i + 1 < b.size() && b[i] == '\n' && b[i + 1] == 0) : b[i] == '\n';
         if (!lf) continue;
         const qsizetype end = i + (wide ? 2 : 1);
         out.append(b.mid(start, end - start));
@@ -325,8 +325,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
         if (!f.open(QIODevice::WriteOnly) || f.write(before) != before.size()) std::abort();
     }
     std::uint64_t h = Hash(data, size);
-    const QString key = (h & 0x100) ? "SOFTWARE\\QEL\\ROBNA_E\\Aboutman"
-                                    : "SOFTWARE\\QEL\\ROBNA_E\\UNIT1";
+    const QString key =
+        (h & 0x100) ? "SOFTWARE\\QEL\\ROBNA_E\\Aboutman" : "SOFTWARE\\QEL\\ROBNA_E\\UNIT1";
     h >>= 9;
     FakeWindow closing(Pick(h), Pick(h), Pick(h), Pick(h), FakeWindow::Log::None);
 
@@ -359,8 +359,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
                            kNames.contains(where.second, Qt::CaseInsensitive);
         if (saved) continue;
         const auto& later = now.at(where);
-        if (later != value)
-            Fail("value changed", where.first.path + u'\\' + where.second);
+        if (later != value) Fail("value changed", where.first.path + u'\\' + where.second);
     }
     CheckLinesKept(before, after);
 

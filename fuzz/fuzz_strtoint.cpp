@@ -35,9 +35,12 @@ std::optional<std::uint64_t> Digits(const std::u16string& s, int base, std::uint
     std::uint64_t v = 0;
     for (char16_t c : s) {
         int d = -1;
-        if (c >= u'0' && c <= u'9') d = c - u'0';
-        else if (base == 16 && c >= u'a' && c <= u'f') d = c - u'a' + 10;
-        else if (base == 16 && c >= u'A' && c <= u'F') d = c - u'A' + 10;
+        if (c >= u'0' && c <= u'9')
+            d = c - u'0';
+        else if (base == 16 && c >= u'a' && c <= u'f')
+            d = c - u'a' + 10;
+        else if (base == 16 && c >= u'A' && c <= u'F')
+            d = c - u'A' + 10;
         if (d < 0) return std::nullopt;
         v = v * static_cast<unsigned>(base) + static_cast<unsigned>(d);
         if (v > max) return std::nullopt;
@@ -75,8 +78,8 @@ std::optional<std::int32_t> Reference(const QString& trimmed) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    const QString text = QString::fromUtf8(reinterpret_cast<const char*>(data),
-                                           static_cast<qsizetype>(size));
+    const QString text =
+        QString::fromUtf8(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
     const QString trimmed = RefTrim(text);
     const std::optional<std::int32_t> expected = Reference(trimmed);
 

@@ -41,8 +41,8 @@
 #include "components/qelfileio.h"
 
 #ifdef _WIN32
-#include <windows.h>
 #include <tlhelp32.h>
+#include <windows.h>
 #else
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -166,24 +166,26 @@ BOOL WINAPI HookedSetInfo(HANDLE h, FILE_INFO_BY_HANDLE_CLASS kind, LPVOID info,
     const auto* rename = static_cast<const FILE_RENAME_INFO*>(info);
     const std::wstring to(rename->FileName, rename->FileNameLength / sizeof(wchar_t));
     DWORD error = 0;
-    const bool ok = AroundReplace(IsSaveName(to.c_str()), false,
-                                  [&] { return NamesOldFile(to.c_str()); }, [&] {
-                                      const bool done = g_realSetInfo(h, kind, info, size);
-                                      error = ::GetLastError();
-                                      return done;
-                                  });
+    const bool ok = AroundReplace(
+        IsSaveName(to.c_str()), false, [&] { return NamesOldFile(to.c_str()); },
+        [&] {
+            const bool done = g_realSetInfo(h, kind, info, size);
+            error = ::GetLastError();
+            return done;
+        });
     ::SetLastError(error);
     return ok;
 }
 
 BOOL WINAPI HookedMove(LPCWSTR from, LPCWSTR to, DWORD flags) {
     DWORD error = 0;
-    const bool ok = AroundReplace(to && IsSaveName(to), false,
-                                  [&] { return to && NamesOldFile(to); }, [&] {
-                                      const bool done = g_realMove(from, to, flags);
-                                      error = ::GetLastError();
-                                      return done;
-                                  });
+    const bool ok = AroundReplace(
+        to && IsSaveName(to), false, [&] { return to && NamesOldFile(to); },
+        [&] {
+            const bool done = g_realMove(from, to, flags);
+            error = ::GetLastError();
+            return done;
+        });
     ::SetLastError(error);
     return ok;
 }
@@ -192,13 +194,14 @@ BOOL WINAPI HookedMove(LPCWSTR from, LPCWSTR to, DWORD flags) {
 BOOL WINAPI HookedReplace(LPCWSTR replaced, LPCWSTR replacement, LPCWSTR backup, DWORD flags,
                           LPVOID exclude, LPVOID reserved) {
     DWORD error = 0;
-    const bool ok = AroundReplace(replaced && IsSaveName(replaced), false,
-                                  [&] { return replaced && NamesOldFile(replaced); }, [&] {
-                                      const bool done = g_realReplace(replaced, replacement, backup,
-                                                                      flags, exclude, reserved);
-                                      error = ::GetLastError();
-                                      return done;
-                                  });
+    const bool ok = AroundReplace(
+        replaced && IsSaveName(replaced), false, [&] { return replaced && NamesOldFile(replaced); },
+        [&] {
+            const bool done =
+                g_realReplace(replaced, replacement, backup, flags, exclude, reserved);
+            error = ::GetLastError();
+            return done;
+        });
     ::SetLastError(error);
     return ok;
 }
@@ -214,11 +217,13 @@ void PatchModule(HMODULE module, void* real, void* hook) {
     const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(base);
     if (dos->e_magic != IMAGE_DOS_SIGNATURE) return;
     const auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS*>(base + dos->e_lfanew);
-    const IMAGE_DATA_DIRECTORY& imports = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
+    const IMAGE_DATA_DIRECTORY& imports =
+        nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
     if (imports.VirtualAddress == 0) return;
     for (auto* d = reinterpret_cast<const IMAGE_IMPORT_DESCRIPTOR*>(base + imports.VirtualAddress);
          d->Name; ++d) {
-        for (auto* t = reinterpret_cast<IMAGE_THUNK_DATA*>(base + d->FirstThunk); t->u1.Function; ++t) {
+        for (auto* t = reinterpret_cast<IMAGE_THUNK_DATA*>(base + d->FirstThunk); t->u1.Function;
+             ++t) {
             if (reinterpret_cast<void*>(t->u1.Function) != real) continue;
             DWORD was = 0;
             if (!::VirtualProtect(&t->u1.Function, sizeof t->u1.Function, PAGE_READWRITE, &was))
@@ -261,7 +266,8 @@ std::wstring NativeName(const QString& path) {
 TGameFile OpenForWriting(const QString& path, bool truncate) {
     return ::CreateFileW(NativeName(path).c_str(), GENERIC_WRITE,
                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                         truncate ? TRUNCATE_EXISTING : OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+                         truncate ? TRUNCATE_EXISTING : OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                         nullptr);
 }
 
 bool WriteAllTo(TGameFile file, const QByteArray& bytes) {
@@ -305,13 +311,15 @@ bool NamesOldFile(int dirfd, const char* path) {
 extern "C" int renameat2(int olddirfd, const char* oldpath, int newdirfd, const char* newpath,
                          unsigned int flags) {
     int err = 0;
-    const bool ok = AroundReplace(IsSaveName(newpath), (flags & RENAME_EXCHANGE) != 0,
-                                  [&] { return NamesOldFile(newdirfd, newpath); }, [&] {
-                                      const bool done = ::syscall(SYS_renameat2, olddirfd, oldpath,
-                                                                  newdirfd, newpath, flags) == 0;
-                                      err = errno;
-                                      return done;
-                                  });
+    const bool ok = AroundReplace(
+        IsSaveName(newpath), (flags & RENAME_EXCHANGE) != 0,
+        [&] { return NamesOldFile(newdirfd, newpath); },
+        [&] {
+            const bool done =
+                ::syscall(SYS_renameat2, olddirfd, oldpath, newdirfd, newpath, flags) == 0;
+            err = errno;
+            return done;
+        });
     errno = err;
     return ok ? 0 : -1;
 }
@@ -352,7 +360,8 @@ using TGameFile = int;
 const TGameFile kNoFile = -1;
 
 TGameFile OpenForWriting(const QString& path, bool truncate) {
-    return ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CLOEXEC | (truncate ? O_TRUNC : 0));
+    return ::open(QFile::encodeName(path).constData(),
+                  O_WRONLY | O_CLOEXEC | (truncate ? O_TRUNC : 0));
 }
 
 bool WriteAllTo(TGameFile fd, const QByteArray& bytes) {
@@ -396,15 +405,15 @@ QByteArray ReadFile(const QString& path) {
 
 struct Tally {
     int Rounds = 0;
-    int Concurrent = 0;     // game writes that ended before the editor's write did
-    int Asked = 0;          // the editor said the file had changed
-    int Lost = 0;           // a game write not at the name afterwards
-    int LostUnasked = 0;    // ... and the editor said it had written
-    int FalseSuccess = 0;   // "written", and the name holds the game's
+    int Concurrent = 0;    // game writes that ended before the editor's write did
+    int Asked = 0;         // the editor said the file had changed
+    int Lost = 0;          // a game write not at the name afterwards
+    int LostUnasked = 0;   // ... and the editor said it had written
+    int FalseSuccess = 0;  // "written", and the name holds the game's
     int Failed = 0;
     int Leftovers = 0;
-    int AtRemoval = 0;      // lost, ending during the removal of the old file's name
-    int GameFailed = 0;     // the system refused the game its write
+    int AtRemoval = 0;   // lost, ending during the removal of the old file's name
+    int GameFailed = 0;  // the system refused the game its write
 };
 
 struct Options {
@@ -427,8 +436,9 @@ QByteArray Content(qsizetype size, char tag, int round) {
 class Race {
 public:
     explicit Race(const Options& o)
-        : m_o(o), m_random(o.Seed), m_save(QDir(o.Folder).filePath(QStringLiteral("robna01.dat"))) {
-    }
+        : m_o(o),
+          m_random(o.Seed),
+          m_save(QDir(o.Folder).filePath(QStringLiteral("robna01.dat"))) {}
 
     // How long an editor's write takes here with no game about.
     void Calibrate() {
@@ -504,12 +514,14 @@ public:
         std::atomic<Clock::rep> startedAt{0};
         g_moment = moment;
         if (moment == Moment::Random) {
-            std::uniform_int_distribution<Clock::rep> pick(0, std::max<Clock::rep>(1, m_saveTime.count()));
+            std::uniform_int_distribution<Clock::rep> pick(
+                0, std::max<Clock::rep>(1, m_saveTime.count()));
             const Clock::duration delay(pick(m_random));
             randomGame = std::thread([&, delay] {
                 while (!go) {
                 }
-                const Clock::time_point at = Clock::time_point(Clock::duration(startedAt.load())) + delay;
+                const Clock::time_point at =
+                    Clock::time_point(Clock::duration(startedAt.load())) + delay;
                 while (Clock::now() < at) {
                 }
                 game();
@@ -559,7 +571,9 @@ public:
                                  "of the write by %lld us the game ended, by %lld us the old "
                                  "file's name began to go\n",
                                  round, int(result),
-                                 now == ours ? "the editor's" : now == before ? "the old" : "other",
+                                 now == ours     ? "the editor's"
+                                 : now == before ? "the old"
+                                                 : "other",
                                  us(gameEnd), us(g_oldGoing));
                 }
             }

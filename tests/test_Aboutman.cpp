@@ -197,13 +197,12 @@ TEST_P(CreditsCycle, TheLineIsDrawnAtItsPlaceAndTheCreditsStartOver) {
     EXPECT_TRUE(TestUi().Messages.empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Credits, CreditsCycle,
-    ::testing::Values(CycleCase{"TwentyOneLinesOf15px", 21, 15, 11, 19, 400},
-                      CycleCase{"EighteenPixelFont", 21, 18, 11, 22, 463},
-                      CycleCase{"TenLinesOf12px", 10, 12, 9, 16, 161},
-                      CycleCase{"NoLinesStaysAtZero", 0, 15, 0, 19, 1}),
-    [](const auto& info) { return std::string(info.param.Name); });
+INSTANTIATE_TEST_SUITE_P(Credits, CreditsCycle,
+                         ::testing::Values(CycleCase{"TwentyOneLinesOf15px", 21, 15, 11, 19, 400},
+                                           CycleCase{"EighteenPixelFont", 21, 18, 11, 22, 463},
+                                           CycleCase{"TenLinesOf12px", 10, 12, 9, 16, 161},
+                                           CycleCase{"NoLinesStaysAtZero", 0, 15, 0, 19, 1}),
+                         [](const auto& info) { return std::string(info.param.Name); });
 
 class AboutDrawing : public ::testing::Test {
 protected:
@@ -342,8 +341,8 @@ TEST(AboutAtScale2, CreditsAreSharpAndPlacedInLayoutPixels) {
         // The tick that draws with -109 puts the title's top at layout row 100.
         for (int i = 0; i < 110; ++i) w.Timer1Timer(nullptr);
         const QImage frame = w.pbxView->Bitmap().copy();
-        const QImage back = Background().scaled(600, 400, Qt::IgnoreAspectRatio,
-                                                Qt::FastTransformation);
+        const QImage back =
+            Background().scaled(600, 400, Qt::IgnoreAspectRatio, Qt::FastTransformation);
         const TFrameCheck check = CheckFrame(frame, back, 6);
         EXPECT_GT(check.Black, 0);
         EXPECT_EQ(check.Other, 0) << "outside the text the (doubled) background is unchanged";
@@ -377,13 +376,14 @@ TEST(AboutAtScale2, CreditsAreSharpAndPlacedInLayoutPixels) {
         w.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
         w.move(137, 91);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return w.frameGeometry().topLeft() == QPoint(137, 91); }));
+        EXPECT_TRUE(
+            QTest::qWaitFor([&] { return w.frameGeometry().topLeft() == QPoint(137, 91); }));
         const QSize outer = w.frameGeometry().size();
         w.Button1->click();
         const QByteArray saved = ReadAll(store.Store());
         auto value = [&](const char* name, int v) {
-            return saved.contains(QByteArray("\"") + name + "\"=dword:" +
-                                  QByteArray::number(v, 16).rightJustified(8, '0'));
+            return saved.contains(QByteArray("\"") + name +
+                                  "\"=dword:" + QByteArray::number(v, 16).rightJustified(8, '0'));
         };
         EXPECT_TRUE(value("Left", 137) && value("Top", 91)) << saved.toStdString();
         EXPECT_TRUE(value("Width", outer.width()) && value("Height", outer.height()))
@@ -713,9 +713,9 @@ std::vector<IcoEntry> IcoEntries(const QByteArray& ico) {
                     EXPECT_EQ(index, 0) << x << "," << y;
                 }
                 const qsizetype p = palette + 4 * index;
-                e.Image.setPixel(x, y, clear ? 0u
-                                             : qRgb(quint8(ico[p + 2]), quint8(ico[p + 1]),
-                                                    quint8(ico[p])));
+                e.Image.setPixel(
+                    x, y,
+                    clear ? 0u : qRgb(quint8(ico[p + 2]), quint8(ico[p + 1]), quint8(ico[p])));
             }
         }
         entries.push_back(e);

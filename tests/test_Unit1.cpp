@@ -25,9 +25,9 @@
 
 #include "about/Aboutman.h"
 #include "editor/Unit1.h"
+#include "platform/core/registry.h"
 #include "platform/widgets/appstyle.h"
 #include "platform/widgets/forms.h"
-#include "platform/core/registry.h"
 #include "scriptedui.h"
 #include "test_Unit1.h"
 #include "testutil.h"
@@ -203,8 +203,8 @@ TEST_P(FigureRow, TheEditFollowsItsRow) {
     const TFigure& row = kFigures[i];
     TForm1& f = *m_form;
     TEdit* const edits[] = {f.Edit1, f.Edit2, f.Edit3, f.Edit4, f.Edit5, f.Edit6, f.Edit7, f.Edit8};
-    TVqScrollBar* const bars[] = {f.VqScrollBar1, f.VqScrollBar2, f.VqScrollBar3,
-                                  f.VqScrollBar4, f.VqScrollBar5};
+    TVqScrollBar* const bars[] = {f.VqScrollBar1, f.VqScrollBar2, f.VqScrollBar3, f.VqScrollBar4,
+                                  f.VqScrollBar5};
     TEdit* edit = edits[i];
     Open(m_save);
     QAccessibleInterface* a = QAccessible::queryAccessibleInterface(edit);
@@ -290,17 +290,17 @@ TEST_P(FullWidth, DigitsAndSignsCountAsPlainOnes) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, FullWidth,
-    ::testing::Values(
-        FullWidthCase{"Digits", false, 4, "１２３４", "1234", nullptr},
-        FullWidthCase{"CommittedDigits", true, 1, "９８７６５４", "987654", nullptr},
-        FullWidthCase{"Plus", false, 7, "＋２５５", "+255", nullptr},
-        FullWidthCase{"MinusIsOutOfRange", false, 7, "－５", "0",
-                      "値が無効です。有効値は（0～255）です。"},
-        FullWidthCase{"TooBig", true, 6, "１００００", "0", "値が無効です。有効値は（0～9999）です。"},
-        FullWidthCase{"OtherLettersStay", false, 2, "１２ｘ", "12ｘ",
-                      "'12ｘ' は整数ではありません."},
-        FullWidthCase{"IdeographicSpaceStays", false, 1, "１　", "1　",
-                      "'1　' は整数ではありません."}),
+    ::testing::Values(FullWidthCase{"Digits", false, 4, "１２３４", "1234", nullptr},
+                      FullWidthCase{"CommittedDigits", true, 1, "９８７６５４", "987654", nullptr},
+                      FullWidthCase{"Plus", false, 7, "＋２５５", "+255", nullptr},
+                      FullWidthCase{"MinusIsOutOfRange", false, 7, "－５", "0",
+                                    "値が無効です。有効値は（0～255）です。"},
+                      FullWidthCase{"TooBig", true, 6, "１００００", "0",
+                                    "値が無効です。有効値は（0～9999）です。"},
+                      FullWidthCase{"OtherLettersStay", false, 2, "１２ｘ", "12ｘ",
+                                    "'12ｘ' は整数ではありません."},
+                      FullWidthCase{"IdeographicSpaceStays", false, 1, "１　", "1　",
+                                    "'1　' は整数ではありません."}),
     [](const auto& info) { return std::string(info.param.Name); });
 
 TEST_F(EditorTest, TextThatIsNotANumberGoesToTheErrorDisplay) {
@@ -546,8 +546,9 @@ TEST_F(EditorTest, FailedSaveShowsItsTextAndKeepsTheImage) {
     ASSERT_TRUE(QDir().mkdir(m_save));  // a folder where the save was: no backup either
     TestUi().Answers.push_back(IDYES);
     m_form->Button3->click();
-    EXPECT_EQ(TestUi().Texts(),
-              QStringList({kNoBackUp, QStringLiteral("ﾌｧｲﾙ %1 を作成できません").arg(Native(m_save))}));
+    EXPECT_EQ(
+        TestUi().Texts(),
+        QStringList({kNoBackUp, QStringLiteral("ﾌｧｲﾙ %1 を作成できません").arg(Native(m_save))}));
     ASSERT_TRUE(QDir().rmdir(m_save));
     TestUi().Clear();
     TestUi().Answers.push_back(IDYES);
@@ -629,8 +630,9 @@ TEST_F(EditorTest, HelpOpensTheHelpFileBesideTheProgram) {
     EXPECT_EQ(Application().HelpFile(), help);
 
     form.Button4->click();
-    EXPECT_EQ(TestUi().Texts(),
-              QStringList({QStringLiteral("ヘルプファイル %1 が見つかりません。").arg(Native(help))}));
+    EXPECT_EQ(
+        TestUi().Texts(),
+        QStringList({QStringLiteral("ヘルプファイル %1 が見つかりません。").arg(Native(help))}));
     EXPECT_TRUE(TestUi().HelpCalls.empty());
 
     WriteAll(help, "help");
@@ -763,7 +765,8 @@ TEST_F(EditorTest, WriteOverASaveThatCannotBeReadAsksAndWritesNothing) {
         TestUi().Clear();
         TestUi().Answers = {IDYES, IDYES};
         m_form->Button3->click();
-        EXPECT_EQ(TestUi().Texts(), QStringList({QStringLiteral("ﾌｧｲﾙ %1 は開けません").arg(Native(m_save))}));
+        EXPECT_EQ(TestUi().Texts(),
+                  QStringList({QStringLiteral("ﾌｧｲﾙ %1 は開けません").arg(Native(m_save))}));
     }
     EXPECT_EQ(ReadAll(m_save), m_original);
     EXPECT_FALSE(QFile::exists(m_backup));
@@ -821,14 +824,13 @@ TEST_P(RefusedFigure, StopsThePressThatLeftItsEdit) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, RefusedFigure,
-    ::testing::Values(RefusedCase{"KeyOutOfRange", true, 1, "1234567",
-                                  "値が無効です。有効値は（0～999999）です。", "0"},
-                      RefusedCase{"ClickOutOfRange", false, 7, "256",
-                                  "値が無効です。有効値は（0～255）です。", "0"},
-                      RefusedCase{"KeyNotANumber", true, 4, "12a", "'12a' は整数ではありません.",
-                                  "12a"},
-                      RefusedCase{"ClickNotANumber", false, 1, "abc",
-                                  "'abc' は整数ではありません.", "abc"}),
+    ::testing::Values(
+        RefusedCase{"KeyOutOfRange", true, 1, "1234567",
+                    "値が無効です。有効値は（0～999999）です。", "0"},
+        RefusedCase{"ClickOutOfRange", false, 7, "256", "値が無効です。有効値は（0～255）です。",
+                    "0"},
+        RefusedCase{"KeyNotANumber", true, 4, "12a", "'12a' は整数ではありません.", "12a"},
+        RefusedCase{"ClickNotANumber", false, 1, "abc", "'abc' は整数ではありません.", "abc"}),
     [](const auto& info) { return std::string(info.param.Name); });
 
 // Only the write stops: a tab change stores the 0 and moves on as ever, and
@@ -967,9 +969,9 @@ int Overshoot(const TEdit* edit) {
     QStyleOptionFrame option;
     option.initFrom(edit);
     option.rect = edit->rect();
-    option.lineWidth =
-        edit->hasFrame() ? edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, edit)
-                         : 0;
+    option.lineWidth = edit->hasFrame()
+                           ? edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, edit)
+                           : 0;
     option.midLineWidth = 0;
     option.state |= QStyle::State_Sunken;
     const QRect contents = edit->style()
@@ -1056,7 +1058,8 @@ TEST_P(OnDesktop, TheFixedLayoutHolds) {
         };
         const std::string name = vq->objectName().toStdString();
         ASSERT_EQ(vq->height(), 9) << name;
-        for (QStyle::SubControl arrow : {QStyle::SC_ScrollBarSubLine, QStyle::SC_ScrollBarAddLine}) {
+        for (QStyle::SubControl arrow :
+             {QStyle::SC_ScrollBarSubLine, QStyle::SC_ScrollBarAddLine}) {
             EXPECT_GE(part(arrow).width(), 5) << name;
             EXPECT_TRUE(vq->rect().contains(part(arrow))) << name;
         }
@@ -1094,7 +1097,8 @@ TEST_P(OnDesktop, KeepsTheDesktopsColoursAndTheNotesReadable) {
         if (!dark) {
             EXPECT_EQ(drawn.rgb(), designed.rgb()) << name;
         } else {
-            EXPECT_GE(ContrastRatio(drawn, window), 4.5) << name << " " << drawn.name().toStdString();
+            EXPECT_GE(ContrastRatio(drawn, window), 4.5)
+                << name << " " << drawn.name().toStdString();
             EXPECT_NEAR(drawn.hslHue(), designed.hslHue(), 2) << name;
         }
     }
@@ -1134,12 +1138,19 @@ TEST_F(EditorTest, ALongFigureIsShownFromItsFirstCharacter) {
 
 TEST_F(EditorTest, ScreenReadersHearEachFiguresLabel) {
     TForm1& f = *m_form;
-    const std::pair<QWidget*, const char*> named[] = {
-        {f.Edit1, "所持金"},         {f.Edit2, "預金"},     {f.Edit3, "所有物件数"},
-        {f.Edit4, "持ち株数"},       {f.Edit5, "資金総額"}, {f.Edit6, "給与"},
-        {f.Edit7, "アタックポイント"}, {f.Edit8, "所有カード数"},
-        {f.VqScrollBar1, "所持金"},   {f.VqScrollBar2, "預金"}, {f.VqScrollBar3, "持ち株数"},
-        {f.VqScrollBar4, "給与"},     {f.VqScrollBar5, "アタックポイント"}};
+    const std::pair<QWidget*, const char*> named[] = {{f.Edit1, "所持金"},
+                                                      {f.Edit2, "預金"},
+                                                      {f.Edit3, "所有物件数"},
+                                                      {f.Edit4, "持ち株数"},
+                                                      {f.Edit5, "資金総額"},
+                                                      {f.Edit6, "給与"},
+                                                      {f.Edit7, "アタックポイント"},
+                                                      {f.Edit8, "所有カード数"},
+                                                      {f.VqScrollBar1, "所持金"},
+                                                      {f.VqScrollBar2, "預金"},
+                                                      {f.VqScrollBar3, "持ち株数"},
+                                                      {f.VqScrollBar4, "給与"},
+                                                      {f.VqScrollBar5, "アタックポイント"}};
     for (const auto& [widget, name] : named) {
         QAccessibleInterface* a = QAccessible::queryAccessibleInterface(widget);
         ASSERT_NE(a, nullptr);
@@ -1200,8 +1211,9 @@ TEST_F(EditorTest, KeysOpenWriteHelpAndClose) {
 
     EXPECT_EQ(QStringList({f.Button1->text(), f.Button3->text(), f.Button4->text()}), captions);
     // The buttons with a key name it where the pointer rests on them.
-    EXPECT_EQ(QStringList({f.Button1->toolTip(), f.Button3->toolTip(), f.Button4->toolTip()}),
-              QStringList({"ファイル読み込み (Ctrl+O)", "ファイル書き込み (Ctrl+S)", "Ｈｅｌｐ (F1)"}));
+    EXPECT_EQ(
+        QStringList({f.Button1->toolTip(), f.Button3->toolTip(), f.Button4->toolTip()}),
+        QStringList({"ファイル読み込み (Ctrl+O)", "ファイル書き込み (Ctrl+S)", "Ｈｅｌｐ (F1)"}));
     for (QPushButton* b : {f.Button2, f.Button5, f.Button6}) EXPECT_TRUE(b->toolTip().isEmpty());
 
     TestUi().Clear();
@@ -1363,5 +1375,6 @@ TEST_F(EditorTest, TheNotesFollowAPaletteChangedWhileTheWindowIsOpen) {
     EXPECT_EQ(window, DarkScheme().color(QPalette::Window));
     EXPECT_GE(ContrastRatio(caution, window), 4.5);
     EXPECT_GE(ContrastRatio(note, window), 4.5);
-    EXPECT_EQ(TextColourDrawn(m_form->Label11).rgb(), QColor(0x00, 0x80, 0x80).rgb());  // light again
+    EXPECT_EQ(TextColourDrawn(m_form->Label11).rgb(),
+              QColor(0x00, 0x80, 0x80).rgb());  // light again
 }

@@ -23,7 +23,8 @@
 inline QString Native(const QString& path) { return QDir::toNativeSeparators(path); }
 
 inline const QString kWritten = QStringLiteral("データを書き換えました。");
-inline const QString kChanged = QStringLiteral("読み込んだ後にファイルが変更されています。上書きしますか？");
+inline const QString kChanged =
+    QStringLiteral("読み込んだ後にファイルが変更されています。上書きしますか？");
 inline const QString kNoBackUp =
     QStringLiteral("バックアップを作成できませんでした。バックアップなしで書き込みますか？");
 

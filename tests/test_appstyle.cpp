@@ -7,10 +7,10 @@
 #include <QPainter>
 #include <QPalette>
 #include <QStyle>
-#include <QTest>
 #include <QStyleFactory>
 #include <QStyleOption>
 #include <QTabBar>
+#include <QTest>
 #include <QVBoxLayout>
 #include <memory>
 #include <vector>
@@ -189,8 +189,8 @@ TEST(TabStrip, FocusFrameAndPickedTabStandOutOnEveryPalette) {
             for (int x = 0; x < focused.width(); ++x) {
                 if (focused.pixel(x, y) == unfocused.pixel(x, y)) continue;
                 ++changed;
-                least = std::min(least, ContrastRatio(focused.pixelColor(x, y),
-                                                      unfocused.pixelColor(x, y)));
+                least = std::min(
+                    least, ContrastRatio(focused.pixelColor(x, y), unfocused.pixelColor(x, y)));
             }
         }
         EXPECT_GT(changed, 40);
@@ -252,7 +252,8 @@ TEST(HighContrast, FramesAndTracksStandOutFromTheWindow) {
         const char* Name;
         QColor Window, Text;
     };
-    for (const Theme& t : {Theme{"Black", Qt::black, Qt::white}, Theme{"White", Qt::white, Qt::black}}) {
+    for (const Theme& t :
+         {Theme{"Black", Qt::black, Qt::white}, Theme{"White", Qt::white, Qt::black}}) {
         SCOPED_TRACE(t.Name);
         QPalette p;
         for (QPalette::ColorRole r : {QPalette::Window, QPalette::Base, QPalette::Button})
@@ -346,17 +347,17 @@ TEST(Captions, StayWholeInTheirPlacesInWiderFaces) {
         ASSERT_FALSE(labels.isEmpty());
         // In the faces the layout was made for, nothing is set tighter.
         for (QLabel* label : labels)
-            EXPECT_EQ(TProgramStyle::FittingFont(label->font(), label->text(),
-                                                 int(label->alignment()),
-                                                 label->contentsRect().width(), label),
-                      label->font())
+            EXPECT_EQ(
+                TProgramStyle::FittingFont(label->font(), label->text(), int(label->alignment()),
+                                           label->contentsRect().width(), label),
+                label->font())
                 << label->objectName().toStdString() << " "
                 << label->font().toString().toStdString();
         InWideFace(window);
         for (QLabel* label : labels) {
             ASSERT_EQ(label->font().family(), kWideFace) << label->objectName().toStdString();
-            EXPECT_EQ(InkBeyond(label), 0) << label->objectName().toStdString() << " "
-                                            << label->text().toStdString();
+            EXPECT_EQ(InkBeyond(label), 0)
+                << label->objectName().toStdString() << " " << label->text().toStdString();
         }
     }
 }

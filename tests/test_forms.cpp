@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <QAbstractItemDelegate>
 #include <QAbstractItemModel>
+#include <QApplication>
 #include <QDir>
 #include <QFileDialog>
 #include <QFontInfo>
-#include <QApplication>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
@@ -13,8 +15,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
-#include <QAbstractItemDelegate>
-#include <QHeaderView>
 #include <QTreeView>
 
 #include "platform/widgets/desktop.h"
@@ -151,8 +151,9 @@ TEST(QtMessageBox, ReturnAndEscapeGiveTheAnswersAsked) {
             if (auto* button = qobject_cast<QPushButton*>(focus)) focused = button->text();
             QTest::keyClick(focus ? focus : box, c.Key);
         });
-        EXPECT_EQ(TQtUserInterface().MessageBox(nullptr, TMessageRequest{"q", "c", c.Flags, c.Escape}),
-                  c.Answer);
+        EXPECT_EQ(
+            TQtUserInterface().MessageBox(nullptr, TMessageRequest{"q", "c", c.Flags, c.Escape}),
+            c.Answer);
         if (c.Key != Qt::Key_Escape) {
             EXPECT_EQ(focused, c.Answer == IDYES ? QStringLiteral("はい(&Y)")
                                                  : QStringLiteral("いいえ(&N)"));
@@ -267,7 +268,8 @@ void CheckOpenDialogIsJapanese() {
         option.initFrom(view);
         option.font = view->font();
         option.fontMetrics = view->fontMetrics();
-        EXPECT_GE(view->header()->sectionSize(3), view->itemDelegate()->sizeHint(option, date).width())
+        EXPECT_GE(view->header()->sectionSize(3),
+                  view->itemDelegate()->sizeHint(option, date).width())
             << date.data().toString().toStdString();
     }
     // Nothing in English: the kind of file and its size neither.
@@ -305,7 +307,8 @@ TEST(OpenDialog, StartsInItsInitialFolderWhileThereIsOne) {
 class OpenDialogLocale : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(OpenDialogLocale, SpeaksOnlyJapanese) {
-    if (UseSystemFileDialog()) GTEST_SKIP() << "the system's own dialog speaks the system's language";
+    if (UseSystemFileDialog())
+        GTEST_SKIP() << "the system's own dialog speaks the system's language";
     if (qEnvironmentVariableIsSet(kChildLocale)) {
         CheckOpenDialogIsJapanese();
         return;

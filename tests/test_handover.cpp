@@ -72,16 +72,19 @@ TEST_F(HandOverTest, TakesWholeAbsolutePathsOnly) {
 }
 
 TEST_F(HandOverTest, NoCopyListeningTakesNothing) {
-    EXPECT_FALSE(THandOver::Send(m_name, QDir::temp().filePath(QStringLiteral("robna01.dat")), 300));
+    EXPECT_FALSE(
+        THandOver::Send(m_name, QDir::temp().filePath(QStringLiteral("robna01.dat")), 300));
     {
         THandOver gone;
         ASSERT_TRUE(gone.Listen(m_name));
     }
-    EXPECT_FALSE(THandOver::Send(m_name, QDir::temp().filePath(QStringLiteral("robna01.dat")), 300));
+    EXPECT_FALSE(
+        THandOver::Send(m_name, QDir::temp().filePath(QStringLiteral("robna01.dat")), 300));
     // Another name is another channel.
     THandOver other;
     ASSERT_TRUE(other.Listen(m_name + QStringLiteral("-other")));
-    EXPECT_FALSE(THandOver::Send(m_name, QDir::temp().filePath(QStringLiteral("robna01.dat")), 300));
+    EXPECT_FALSE(
+        THandOver::Send(m_name, QDir::temp().filePath(QStringLiteral("robna01.dat")), 300));
 }
 
 // A second start just after the first: the channel opens while it waits.

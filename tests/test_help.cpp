@@ -312,13 +312,12 @@ TEST(ShippedHelp, SpeaksOfItsOwnSystem) {
     doc.setHtml(QString::fromUtf8(ReadAll(kShippedHelp)));
     const QString text = doc.toPlainText();
 #ifdef _WIN32
-    const QStringList own = {
-        QStringLiteral("HKEY_CURRENT_USER\\") + TForm1::kPlacementKey,
-        QStringLiteral("HKEY_CURRENT_USER\\SOFTWARE\\QEL\\ROBNA_E\\Aboutman"),
-        QStringLiteral("HKEY_CURRENT_USER\\Software\\QtProject"),
-        QStringLiteral("AppMutex"),
-        QStringLiteral("見本\\robna01.dat"),
-        QStringLiteral("プログラムから開く")};
+    const QStringList own = {QStringLiteral("HKEY_CURRENT_USER\\") + TForm1::kPlacementKey,
+                             QStringLiteral("HKEY_CURRENT_USER\\SOFTWARE\\QEL\\ROBNA_E\\Aboutman"),
+                             QStringLiteral("HKEY_CURRENT_USER\\Software\\QtProject"),
+                             QStringLiteral("AppMutex"),
+                             QStringLiteral("見本\\robna01.dat"),
+                             QStringLiteral("プログラムから開く")};
     const QStringList foreign = {QStringLiteral("registry.reg"), QStringLiteral("XDG_CONFIG_HOME"),
                                  QStringLiteral("/usr/share"), QStringLiteral("~/.config"),
                                  QStringLiteral("デスクトップ")};

@@ -22,9 +22,10 @@ namespace {
 QByteArray UnderscoreHelp() {
     QByteArray html = "<html><head><title>t</title></head><body><h1>見出し</h1>";
     for (int i = 0; i < 12; ++i) {
-        html += "<p>ヘルプファイル <code>robna_e.HLP</code> がプログラムと同じフォルダー"
-                "（<code>/usr/share/robna_e</code>）にあるときは robna_e.HLP を開きます。</p>"
-                "<dl><dt><b>所持金</b></dt><dd>値 <code>a_b</code> です。</dd></dl>";
+        html +=
+            "<p>ヘルプファイル <code>robna_e.HLP</code> がプログラムと同じフォルダー"
+            "（<code>/usr/share/robna_e</code>）にあるときは robna_e.HLP を開きます。</p>"
+            "<dl><dt><b>所持金</b></dt><dd>値 <code>a_b</code> です。</dd></dl>";
     }
     return html + "</body></html>";
 }
@@ -47,7 +48,8 @@ ChildRun RunChild(const char* filter, const QByteArray& name, const QByteArray& 
 // Under the scale the parent chose: every underscore of the text leaves ink
 // between its neighbours, and the text keeps clear of the window's border.
 TEST(HelpWindowAtScale, KeepsUnderscoresAndMargins) {
-    if (qEnvironmentVariableIsEmpty("ROBNA_E_TEST_CHILD")) GTEST_SKIP() << "run by KeepsUnderscores";
+    if (qEnvironmentVariableIsEmpty("ROBNA_E_TEST_CHILD"))
+        GTEST_SKIP() << "run by KeepsUnderscores";
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const QString file = dir.filePath(QStringLiteral("help.html"));
@@ -84,8 +86,7 @@ TEST(HelpWindowAtScale, KeepsUnderscoresAndMargins) {
                                 int((baseline + 0.4 * line.height()) * ratio)));
         bool inked = false;
         for (int y = cell.top(); y <= cell.bottom() && !inked; ++y)
-            for (int x = cell.left(); x <= cell.right() && !inked; ++x)
-                inked = Inked(image, x, y);
+            for (int x = cell.left(); x <= cell.right() && !inked; ++x) inked = Inked(image, x, y);
         ++underscores;
         if (!inked) lost << QString::number(at);
     }
@@ -131,8 +132,8 @@ TEST(HelpWindowAtScale, FitsTheScreen) {
 TEST(HelpWindow, KeepsUnderscoresAndMarginsAtEveryScale) {
     if (!qEnvironmentVariableIsEmpty("ROBNA_E_TEST_CHILD")) GTEST_SKIP();
     const std::pair<QByteArray, QByteArray> scales[] = {
-        {"QT_SCALE_FACTOR", "1"},    {"QT_SCALE_FACTOR", "1.25"}, {"QT_SCALE_FACTOR", "1.5"},
-        {"QT_FONT_DPI", "120"},      {"QT_FONT_DPI", "144"},      {"QT_SCALE_FACTOR", "2"}};
+        {"QT_SCALE_FACTOR", "1"}, {"QT_SCALE_FACTOR", "1.25"}, {"QT_SCALE_FACTOR", "1.5"},
+        {"QT_FONT_DPI", "120"},   {"QT_FONT_DPI", "144"},      {"QT_SCALE_FACTOR", "2"}};
     for (const auto& [name, value] : scales) {
         EXPECT_TRUE(ChildPassed(RunChild("HelpWindowAtScale.*", name, value)))
             << name.constData() << "=" << value.constData();

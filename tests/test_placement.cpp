@@ -252,8 +252,8 @@ INSTANTIATE_TEST_SUITE_P(
                          "\"X\"=hex:01,\\",
                          false},
         // The file was cut between the CR and the LF of its last line.
-        ForeignStoreCase{"CutBetweenCrAndLf",
-                         QByteArray("REGEDIT4\r\n\r\n") + kAboutmanKey + "\r", true},
+        ForeignStoreCase{"CutBetweenCrAndLf", QByteArray("REGEDIT4\r\n\r\n") + kAboutmanKey + "\r",
+                         true},
         // What the system's registry editor exports today.
         ForeignStoreCase{"Version5InUtf16",
                          Utf16(QByteArray("Windows Registry Editor Version 5.00\r\n\r\n") +

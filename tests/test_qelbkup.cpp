@@ -269,7 +269,6 @@ INSTANTIATE_TEST_SUITE_P(Table, NoNameCases, ::testing::ValuesIn(kNoNameCases),
 // ---------------------------------------------------------------------------
 // Copies on real files.
 
-
 TEST_F(BackUpFiles, PublishesItsThreePropertiesEmpty) {
     TQelBackUpFile b;
     const QMetaObject* meta = b.metaObject();
@@ -464,6 +463,5 @@ TEST_F(BackUpFiles, BackUpKeepsFilesThatLookLikeLeftovers) {
     for (const QString& name : users + QStringList{".qelcopy.Save01", ".qelcopy.BAK"})
         QFile::remove(P(name));  // so that TearDown finds no leftover
 }
-
 
 }  // namespace

@@ -17,7 +17,8 @@ inline const QString kNoBackUpSource =
 inline const QString kWildcard = QStringLiteral("ファイル名にワイルドカードが含まれています。");
 inline const QString kBackUpFailed = QStringLiteral("バックアップ処理でエラーが発生しました。");
 inline const QString kNoRestoreTarget = QStringLiteral("復元先のファイル名が指定されていません。");
-inline const QString kNoRestoreSource = QStringLiteral("復元もとのファイル名が指定されていません。");
+inline const QString kNoRestoreSource =
+    QStringLiteral("復元もとのファイル名が指定されていません。");
 inline const QString kRestoreFailed = QStringLiteral("復元処理でエラーが発生しました。");
 inline const QString kNoDeleteName = QStringLiteral("削除するファイル名が指定されていません。");
 inline const QString kDeleteFailed = QStringLiteral("削除処理でエラーが発生しました。");

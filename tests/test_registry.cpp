@@ -34,8 +34,8 @@ struct StoreCase {
     Setup setup;
     QByteArray before = {};  // the store file for Setup::File
     std::vector<Step> steps;
-    std::optional<QByteArray> after = {};           // the store file afterwards, byte for byte
-    bool createsNothing = false;                    // the folder holds only what the setup made
+    std::optional<QByteArray> after = {};  // the store file afterwards, byte for byte
+    bool createsNothing = false;           // the folder holds only what the setup made
     std::optional<TRootKey> root = TRootKey::LocalMachine;  // nullopt: the accessor's default
     bool stored = true;  // what closing the accessor at the end reports
 };
@@ -58,7 +58,6 @@ const QByteArray kFreshParents = Raw(R"(REGEDIT4
 
 [HKEY_LOCAL_MACHINE\SOFTWARE\QEL\ROBNA_E\UNIT1]
 )");
-
 
 const QByteArray kHandWritten = Raw(R"(REGEDIT4
 
@@ -361,7 +360,9 @@ std::vector<StoreCase> StoreCases() {
         {.name = "EmptyFileTakenAsEmptyStore",
          .setup = Setup::File,
          .before = "",
-         .steps = {{Op::Open, kUnit1, 0, false}, {Op::Create, kUnit1, 0, true}, {Op::Write, "Top", 10}},
+         .steps = {{Op::Open, kUnit1, 0, false},
+                   {Op::Create, kUnit1, 0, true},
+                   {Op::Write, "Top", 10}},
          .after = kFreshParents + "\"Top\"=dword:0000000a\n\n"},
         {.name = "Utf16Version5KeptInItsOwnFormat",
          .setup = Setup::File,
@@ -487,18 +488,20 @@ std::vector<StoreCase> StoreCases() {
     // The program's own key ends in an unfinished value that the save
     // replaces while it adds others: the new values go in before it, and
     // the next key keeps its lines, in either encoding.
-    const QString head = QStringLiteral("REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\QEL\\ROBNA_E\\UNIT1]\n"
-                                        "\"Top\"=dword:00000064\n");
-    const QString added = QStringLiteral("\"Left\"=dword:00000002\n\"Height\"=dword:00000004\n"
-                                         "\"Width\"=dword:00000003");
-    const QString next = QStringLiteral("\n[HKEY_CURRENT_USER\\Software\\Other\\Program]\n"
-                                        "\"Keep\"=\"me\"\n");
-    const std::vector<Step> saveAll = {{Op::Open, kUnit1, 0, true}, {Op::Write, "Top", 1},
-                                       {Op::Write, "Left", 2},      {Op::Write, "Width", 3},
-                                       {Op::Write, "Height", 4},    {Op::Close, {}},
-                                       {Op::Open, kUnit1, 0, true}, {Op::Read, "Top", 1},
-                                       {Op::Read, "Left", 2},       {Op::Read, "Width", 3},
-                                       {Op::Read, "Height", 4}};
+    const QString head = QStringLiteral(
+        "REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\QEL\\ROBNA_E\\UNIT1]\n"
+        "\"Top\"=dword:00000064\n");
+    const QString added = QStringLiteral(
+        "\"Left\"=dword:00000002\n\"Height\"=dword:00000004\n"
+        "\"Width\"=dword:00000003");
+    const QString next = QStringLiteral(
+        "\n[HKEY_CURRENT_USER\\Software\\Other\\Program]\n"
+        "\"Keep\"=\"me\"\n");
+    const std::vector<Step> saveAll = {
+        {Op::Open, kUnit1, 0, true}, {Op::Write, "Top", 1},    {Op::Write, "Left", 2},
+        {Op::Write, "Width", 3},     {Op::Write, "Height", 4}, {Op::Close, {}},
+        {Op::Open, kUnit1, 0, true}, {Op::Read, "Top", 1},     {Op::Read, "Left", 2},
+        {Op::Read, "Width", 3},      {Op::Read, "Height", 4}};
     const struct {
         const char* name;
         QString before, after;
@@ -617,8 +620,8 @@ TEST(StoreFormat, NoCharacterBeyondAsciiIsTakenForTheLetterSearchedFor) {
         const char32_t folded = QChar::toCaseFolded(c);
         if (folded >= 0x80 || !QChar::isLetter(folded)) continue;
         const QString letter{QChar(char16_t(folded))};
-        EXPECT_EQ(RarestLetter(QStringList{letter}), 0) << "U+" << std::hex << unsigned(c) << " folds to "
-                                              << letter.toStdString();
+        EXPECT_EQ(RarestLetter(QStringList{letter}), 0)
+            << "U+" << std::hex << unsigned(c) << " folds to " << letter.toStdString();
     }
 }
 

@@ -24,8 +24,8 @@
 // LOG receives lines for the installer's details (UTF-16LE); the last line
 // of a failure says why. Exit codes: 0 done, 1 bad arguments, 2 a file in
 // the way (nothing changed), 3 a file could not be moved (all put back).
-#include <windows.h>
 #include <bcrypt.h>
+#include <windows.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -299,13 +299,12 @@ bool UnrecordedInstallation(const wstring& key, const wstring& dir) {
 
 wstring Reason(DWORD error) {
     wchar_t* text = nullptr;
-    ::FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
-                         FORMAT_MESSAGE_IGNORE_INSERTS,
-                     nullptr, error, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+    ::FormatMessageW(
+        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+        nullptr, error, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
     wstring reason = text ? text : L"";
     if (text) ::LocalFree(text);
-    while (!reason.empty() && (reason.back() == L'\n' || reason.back() == L'\r'))
-        reason.pop_back();
+    while (!reason.empty() && (reason.back() == L'\n' || reason.back() == L'\r')) reason.pop_back();
     return reason.empty() ? L"エラー " + std::to_wstring(error) : reason;
 }
 
@@ -325,8 +324,8 @@ int Install(const wstring& dir, const wstring& stage, const wstring& key,
     std::vector<wstring> staged;
     Walk(stage, L"", staged);
 
-    std::vector<Recorded> placed;                  // the new record
-    std::vector<wstring> add, replace, remove;     // relative paths
+    std::vector<Recorded> placed;               // the new record
+    std::vector<wstring> add, replace, remove;  // relative paths
     std::map<wstring, bool> inNew;
     for (const wstring& rel : staged) {
         inNew[Lower(rel)] = true;
@@ -343,8 +342,9 @@ int Install(const wstring& dir, const wstring& stage, const wstring& key,
         }
         const std::optional<FileId> there = Identify(target);
         if (!there) {
-            Log(rel + L" は、ほかのプログラムが使っているため読めません。"
-                      L"そのプログラムを終了してから、もう一度インストールしてください。");
+            Log(rel +
+                L" は、ほかのプログラムが使っているため読めません。"
+                L"そのプログラムを終了してから、もう一度インストールしてください。");
             return 2;
         }
         if (*there == *fresh) {
@@ -356,11 +356,13 @@ int Install(const wstring& dir, const wstring& stage, const wstring& key,
             replace.push_back(rel);
             placed.push_back({rel, *fresh});
         } else if (isKept(rel)) {
-            Log(rel + L" は、インストールしたときから変わっている（またはほかのファイルな）"
-                      L"ので、そのまま残しました。");
+            Log(rel +
+                L" は、インストールしたときから変わっている（またはほかのファイルな）"
+                L"ので、そのまま残しました。");
         } else {
-            Log(rel + L" は、このインストーラーが入れたファイルではありません。"
-                      L"上書きしないため、インストールを中止しました。");
+            Log(rel +
+                L" は、このインストーラーが入れたファイルではありません。"
+                L"上書きしないため、インストールを中止しました。");
             return 2;
         }
     }
@@ -439,7 +441,8 @@ int Uninstall(const wstring& dir, const wstring& key) {
     Journal journal;
     if (!remove.empty()) {
         if (!::CreateDirectoryW(aside.c_str(), nullptr)) {
-            Log(L"フォルダー " + aside + L" を作れませんでした（" + Reason(::GetLastError()) + L"）。");
+            Log(L"フォルダー " + aside + L" を作れませんでした（" + Reason(::GetLastError()) +
+                L"）。");
             return 3;
         }
         journal.MadeDirs.push_back(aside);
@@ -449,8 +452,7 @@ int Uninstall(const wstring& dir, const wstring& key) {
             !journal.Do(Join(dir, rel), Join(aside, rel))) {
             const DWORD error = ::GetLastError();
             journal.Undo();
-            Log(rel + L" を削除できませんでした（" + Reason(error) +
-                L"）。何も削除していません。");
+            Log(rel + L" を削除できませんでした（" + Reason(error) + L"）。何も削除していません。");
             return 3;
         }
     }
@@ -467,9 +469,10 @@ int wmain(int argc, wchar_t** argv) {
     const bool install = args.size() >= 5 && (args.size() - 5) % 2 == 0 && args[0] == L"install";
     const bool uninstall = args.size() == 4 && args[0] == L"uninstall";
     if (!install && !uninstall) {
-        std::fputws(L"usage: robna_e_setup install DIR STAGE KEY LOG [--keep REL]...\n"
-                    L"       robna_e_setup uninstall DIR KEY LOG\n",
-                    stderr);
+        std::fputws(
+            L"usage: robna_e_setup install DIR STAGE KEY LOG [--keep REL]...\n"
+            L"       robna_e_setup uninstall DIR KEY LOG\n",
+            stderr);
         return 1;
     }
     g_log = _wfopen(args[install ? 4 : 3].c_str(), L"ab");

@@ -13,10 +13,10 @@ enum class TCopyFault {
     SameFile,          // source and target are one file, however spelled
     TargetIsFolder,
     TargetIsSpecial,  // a pipe, a device, a socket
-    TargetReadOnly,  // the target is there and this user may not write it
-    NoTemporary,     // the target's folder is missing, or refuses a new file
-                     // and the target cannot be rewritten in place
-    NoRoom,          // no room for the copy; nothing was changed
+    TargetReadOnly,   // the target is there and this user may not write it
+    NoTemporary,      // the target's folder is missing, or refuses a new file
+                      // and the target cannot be rewritten in place
+    NoRoom,           // no room for the copy; nothing was changed
     ReadFailed,
     WriteFailed,  // writing, setting the attributes or flushing to disk
     RenameFailed,

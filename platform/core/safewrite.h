@@ -16,19 +16,19 @@
 // during the write; Vetoed left the target as it was.
 enum class TWriteFault {
     None,
-    BadName,         // empty, a NUL inside, ending in "/", or a link to be
-                     // written through that cannot be followed to its end
+    BadName,  // empty, a NUL inside, ending in "/", or a link to be
+              // written through that cannot be followed to its end
     TargetIsFolder,
     TargetIsSpecial,  // a pipe, a device, a socket: no file to replace
-    TargetReadOnly,  // the file is there and this user may not write it
-    NoTemporary,     // the folder is missing, or refuses a new file and the
-                     // file cannot be rewritten in place safely
-    NoRoom,          // the disk or the file-size limit has no room for it
-    WriteFailed,     // writing (or reading the content to write), setting
-                     // the attributes or flushing to disk
+    TargetReadOnly,   // the file is there and this user may not write it
+    NoTemporary,      // the folder is missing, or refuses a new file and the
+                      // file cannot be rewritten in place safely
+    NoRoom,           // the disk or the file-size limit has no room for it
+    WriteFailed,      // writing (or reading the content to write), setting
+                      // the attributes or flushing to disk
     RenameFailed,
-    Vetoed,          // the caller's last look at the target said no, or
-                     // another file took the target's name meanwhile
+    Vetoed,  // the caller's last look at the target said no, or
+             // another file took the target's name meanwhile
 };
 
 // A moment as files keep it: seconds since 1970-01-01 UTC and the

@@ -90,8 +90,8 @@ void TProgramStyle::drawComplexControl(ComplexControl control, const QStyleOptio
         // its own palette); here the trough is one flat colour and the thumb
         // stands out from it. The base draws the arrows.
         QStyleOptionSlider arrows(*bar);
-        arrows.subControls &= ~(SC_ScrollBarGroove | SC_ScrollBarSlider | SC_ScrollBarAddPage |
-                                SC_ScrollBarSubPage);
+        arrows.subControls &=
+            ~(SC_ScrollBarGroove | SC_ScrollBarSlider | SC_ScrollBarAddPage | SC_ScrollBarSubPage);
         const bool contrast = HighContrast(bar->palette);
         const QColor text = bar->palette.color(QPalette::WindowText);
         painter->fillRect(bar->rect, ScrollTroughColor(bar->palette));

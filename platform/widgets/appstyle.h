@@ -107,8 +107,7 @@ QColor ReadableTone(const QColor& designed, const QPalette& palette,
 // The least darkened (on light backgrounds) or lightened (on dark ones) tone
 // of a colour's hue that reaches `contrast` against every one of the
 // backgrounds; the colour itself when it already does.
-QColor ToneAgainst(const QColor& color, std::initializer_list<QColor> backgrounds,
-                   double contrast);
+QColor ToneAgainst(const QColor& color, std::initializer_list<QColor> backgrounds, double contrast);
 
 // The colours of the text of a disabled edit that must still be read (a
 // figure shown for reference only): the palette's disabled text, darkened or

@@ -120,16 +120,17 @@ std::unique_ptr<QFileDialog> TQtUserInterface::MakeOpenDialog(QWidget* parent,
     // program showed, or sizes the date for a two-digit year: a Japanese
     // date, with four, would lose its middle. At least the widest date.
     if (auto* view = dialog->findChild<QTreeView*>(QStringLiteral("treeView"))) {
-        const QString widest = QLocale().toString(
-            QDateTime(QDate(2088, 12, 28), QTime(20, 58)), QLocale::ShortFormat);
+        const QString widest =
+            QLocale().toString(QDateTime(QDate(2088, 12, 28), QTime(20, 58)), QLocale::ShortFormat);
         QStyleOptionViewItem option;
         option.initFrom(view);
         option.font = view->font();
         option.fontMetrics = QFontMetrics(option.font);
         option.text = widest;
         option.features = QStyleOptionViewItem::HasDisplay;
-        const int width =
-            view->style()->sizeFromContents(QStyle::CT_ItemViewItem, &option, QSize(), view).width();
+        const int width = view->style()
+                              ->sizeFromContents(QStyle::CT_ItemViewItem, &option, QSize(), view)
+                              .width();
         QHeaderView* header = view->header();
         header->resizeSection(kDateColumn, qMax(header->sectionSize(kDateColumn), width));
     }

@@ -10,8 +10,8 @@
 #include <QTranslator>
 #include <QWidget>
 
-#include "platform/widgets/desktop.h"
 #include "platform/core/pathsplit.h"
+#include "platform/widgets/desktop.h"
 
 namespace {
 

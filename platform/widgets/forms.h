@@ -4,8 +4,8 @@
 #include <QString>
 #include <utility>
 
-#include "platform/widgets/dialogs.h"
 #include "platform/core/sysutils.h"
+#include "platform/widgets/dialogs.h"
 
 class QWidget;
 

@@ -3,8 +3,8 @@
 #include <QAccessibleWidget>
 #include <QEvent>
 #include <QHash>
-#include <QPointer>
 #include <QPainter>
+#include <QPointer>
 #include <QStyleOptionTab>
 #include <QStyleOptionTabWidgetFrame>
 #include <QTabBar>
@@ -98,8 +98,8 @@ public:
     QAccessibleInterface* child(int index) const override {
         if (index < 0 || index >= Bar()->count()) return nullptr;
         if (!m_tabs.contains(index))
-            m_tabs.insert(index,
-                          QAccessible::registerAccessibleInterface(new TAccessibleTab(Bar(), index)));
+            m_tabs.insert(
+                index, QAccessible::registerAccessibleInterface(new TAccessibleTab(Bar(), index)));
         return QAccessible::accessibleInterface(m_tabs.value(index));
     }
     int indexOfChild(const QAccessibleInterface* child) const override {
@@ -121,6 +121,7 @@ public:
         if (Bar()->currentIndex() >= 0) s.focused = false;
         return s;
     }
+
 private:
     QTabBar* Bar() const { return static_cast<QTabBar*>(widget()); }
     mutable QHash<int, QAccessible::Id> m_tabs;

@@ -130,7 +130,8 @@ TEST(PosixDeletes, ALinkGoesNotItsFile) {
     ASSERT_TRUE(root.isValid());
     MakeDeleteFiles(root.path());
     ASSERT_TRUE(QFile::link(root.filePath("robna.BAK"), root.filePath("soft.lnk")));
-    ExpectDeleted(root.path(), {"LinkNotItsFile", "soft.lnk", TDeleteResult::Deleted, "soft.lnk", false});
+    ExpectDeleted(root.path(),
+                  {"LinkNotItsFile", "soft.lnk", TDeleteResult::Deleted, "soft.lnk", false});
 }
 
 }  // namespace

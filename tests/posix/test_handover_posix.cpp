@@ -22,8 +22,8 @@ int RunAsOtherUserWithEvents(const std::function<int()>& fn) {
     if (pid == 0) ::_exit(BecomeOrdinaryUser() ? fn() : 98);
     int status = 0;
     pid_t done = 0;
-    HandOverTest::RunEventsUntil(
-        [&] { return (done = ::waitpid(pid, &status, WNOHANG)) != 0; }, 20000);
+    HandOverTest::RunEventsUntil([&] { return (done = ::waitpid(pid, &status, WNOHANG)) != 0; },
+                                 20000);
     if (done == 0) {
         ::kill(pid, SIGKILL);
         ::waitpid(pid, &status, 0);

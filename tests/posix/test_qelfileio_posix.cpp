@@ -265,8 +265,8 @@ TEST_F(FileDumpTest, LinkTooLongToSpellOutIsNotReplaced) {
     ASSERT_EQ(::write(file, "old!", 4), 4);
     ::close(file);
     const QByteArray hop = QFile::encodeName(Path(near.join('/') + "/hop"));
-    ASSERT_EQ(::symlink(QFile::encodeName(far.join('/') + "/save.dat").constData(), hop.constData()),
-              0);
+    ASSERT_EQ(
+        ::symlink(QFile::encodeName(far.join('/') + "/save.dat").constData(), hop.constData()), 0);
     ASSERT_EQ(::symlink(QFile::encodeName(near.join('/') + "/hop").constData(),
                         QFile::encodeName(Path("save.lnk")).constData()),
               0);

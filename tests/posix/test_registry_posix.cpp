@@ -3,11 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
-#include <fcntl.h>
 #include <unistd.h>
 #include <QDir>
 #include <QElapsedTimer>
@@ -36,9 +36,9 @@ TEST(Store, RefusedRewriteKeepsOldStore) {
         reg.SetRootKey(TRootKey::LocalMachine);
         if (!reg.OpenKey(kUnit1, false)) return 2;
         try {
-            reg.WriteInteger("Top", 11);    // same length: fits
-            reg.WriteInteger("Extra", 1);   // grows past the limit
-            reg.WriteInteger("Left", 12);   // would fit, but comes after it
+            reg.WriteInteger("Top", 11);   // same length: fits
+            reg.WriteInteger("Extra", 1);  // grows past the limit
+            reg.WriteInteger("Left", 12);  // would fit, but comes after it
         } catch (const ERegistryException&) {
             return 3;
         }
@@ -118,7 +118,8 @@ TEST(Store, LinkedStoreStaysLinked) {
         ASSERT_TRUE(reg.OpenKey(kUnit1, false));
         reg.WriteInteger("Top", 1);
         EXPECT_TRUE(reg.CloseKey());
-        for (const QString& link : links) EXPECT_TRUE(QFileInfo(link).isSymLink()) << link.toStdString();
+        for (const QString& link : links)
+            EXPECT_TRUE(QFileInfo(link).isSymLink()) << link.toStdString();
         QByteArray expected = kUnit1WithValues;
         expected.replace("dword:0000000a", "dword:00000001");
         EXPECT_EQ(ReadAll(target), expected);

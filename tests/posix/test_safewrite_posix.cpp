@@ -69,9 +69,8 @@ struct stat StatOf(const QString& path) {
 }
 
 QStringList Hidden(const QString& folder) {
-    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System |
-                                      QDir::NoDotAndDotDot,
-                                  QDir::Name);
+    return QDir(folder).entryList(
+        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
 }
 
 // What a writer killed in the middle of its write leaves where the file
@@ -95,7 +94,8 @@ bool LeaveLeftover(const QString& folder, const QString& name, long written) {
     });
     EXPECT_EQ(rc, -1) << "the writer was to be killed";
     const QStringList left = Hidden(scratch);
-    const bool moved = left.size() == 1 && QFile::rename(scratch + "/" + left[0], folder + "/" + name);
+    const bool moved =
+        left.size() == 1 && QFile::rename(scratch + "/" + left[0], folder + "/" + name);
     QDir().rmdir(scratch);
     return moved;
 }
@@ -208,13 +208,12 @@ TEST_F(SafeWrite, ALastLookCanStopTheReplacement) {
         const auto write = [&](bool answer) {
             return RunAsOrdinaryUser([&] {
                 int asked = 0;
-                const TWriteFault fault =
-                    ReplaceFileContent(P("save.dat"), Pattern(5000), {}, [&] {
-                        // Only the old content is there to look at.
-                        if (ReadAll(P("save.dat")) != Pattern(3000)) return false;
-                        ++asked;
-                        return answer;
-                    });
+                const TWriteFault fault = ReplaceFileContent(P("save.dat"), Pattern(5000), {}, [&] {
+                    // Only the old content is there to look at.
+                    if (ReadAll(P("save.dat")) != Pattern(3000)) return false;
+                    ++asked;
+                    return answer;
+                });
                 return asked == 1 ? int(fault) : 100 + asked;
             });
         };
@@ -239,7 +238,7 @@ TEST_F(SafeWrite, AnExchangeLooksAtWhatCameOut) {
         bool Exchanges;
     };
     const Case cases[] = {
-        {"Kept", true, true, true},          {"PutBack", true, false, true},
+        {"Kept", true, true, true},           {"PutBack", true, false, true},
         {"FreeNameTaken", false, true, true}, {"FreeNameLeft", false, false, true},
         {"NoExchange", true, false, false},
     };
@@ -289,8 +288,9 @@ TEST_F(SafeWrite, LinkToNothingIsNotWritten) {
     for (const bool look : {false, true}) {
         SCOPED_TRACE(look ? "with the last look" : "without");
         const TWriteFault fault =
-            look ? ReplaceFileContent(P("save.dat"), Pattern(5000), {}, [] { return true; },
-                                      [](const std::optional<TFileStamp>&, QFile*) { return true; })
+            look ? ReplaceFileContent(
+                       P("save.dat"), Pattern(5000), {}, [] { return true; },
+                       [](const std::optional<TFileStamp>&, QFile*) { return true; })
                  : ReplaceFileContent(P("save.dat"), Pattern(5000));
         EXPECT_EQ(fault, TWriteFault::BadName);
         EXPECT_EQ(QFileInfo(P("save.dat")).symLinkTarget(), P("gone.dat"));

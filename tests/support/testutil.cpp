@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include <QDir>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QThread>
@@ -47,8 +47,8 @@ void StoreFixture::UseStore(const QString& path) {
 }
 
 QStringList StoreFixture::Entries() const {
-    return QDir(Dir()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                                 QDir::Name);
+    return QDir(Dir()).entryList(
+        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
 }
 
 ChildRun RunThisProgramAgain(const QString& filter, const QProcessEnvironment& env, int timeoutMs) {
@@ -95,15 +95,15 @@ ChildRun RunThisProgramAgain(const QString& filter, const QProcessEnvironment& e
         return ::testing::AssertionFailure()
                << "the child did not finish: " << run.Problem.toStdString() << "\n"
                << run.Output.toStdString();
-    const char* what = run.Crashed              ? "crashed"
-                       : run.ExitCode != 0        ? "failed"
-                       : !run.Output.contains("[  PASSED  ] ") ||
-                               run.Output.contains("[  PASSED  ] 0 tests")
-                           ? "passed no test"
-                           : nullptr;
+    const char* what =
+        run.Crashed         ? "crashed"
+        : run.ExitCode != 0 ? "failed"
+        : !run.Output.contains("[  PASSED  ] ") || run.Output.contains("[  PASSED  ] 0 tests")
+            ? "passed no test"
+            : nullptr;
     if (what)
-        return ::testing::AssertionFailure() << "the child " << what << " (exit code "
-                                             << run.ExitCode << "):\n"
-                                             << run.Output.toStdString();
+        return ::testing::AssertionFailure()
+               << "the child " << what << " (exit code " << run.ExitCode << "):\n"
+               << run.Output.toStdString();
     return ::testing::AssertionSuccess();
 }

@@ -8,8 +8,8 @@
 #include <windows.h>
 
 #include <cstdio>
-#include <cwchar>
 #include <cstdlib>
+#include <cwchar>
 
 int wmain(int argc, wchar_t** argv) {
     if (argc < 3) return 2;
@@ -29,7 +29,8 @@ int wmain(int argc, wchar_t** argv) {
                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                              OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
         OVERLAPPED at{};
-        if (held == INVALID_HANDLE_VALUE || !::LockFileEx(held, LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &at))
+        if (held == INVALID_HANDLE_VALUE ||
+            !::LockFileEx(held, LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &at))
             held = nullptr;
     }
     if (!held) return 3;

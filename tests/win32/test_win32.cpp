@@ -22,12 +22,12 @@
 #include "components/qelfileio.h"
 #include "editor/Unit1.h"
 #include "placement/placement.h"
-#include "platform/widgets/desktop.h"
 #include "platform/core/handover.h"
 #include "platform/core/instance.h"
 #include "platform/core/registry.h"
 #include "platform/core/safewrite.h"
 #include "platform/core/storefile.h"
+#include "platform/widgets/desktop.h"
 #include "support/fakeplacement.h"
 #include "support/testutil.h"
 #include "support/widgetcheck.h"
@@ -132,7 +132,8 @@ TEST_F(Win32Registry, PlacementGoesToTheUsersKeyAsDwordsAndComesBack) {
 
     const QString values = RegQuery(QStringLiteral("HKCU\\") + m_key);
     EXPECT_TRUE(values.contains(QStringLiteral("Top REG_DWORD 0xa"))) << values.toStdString();
-    EXPECT_TRUE(values.contains(QStringLiteral("Left REG_DWORD 0xffffffec"))) << values.toStdString();
+    EXPECT_TRUE(values.contains(QStringLiteral("Left REG_DWORD 0xffffffec")))
+        << values.toStdString();
     EXPECT_TRUE(values.contains(QStringLiteral("Width REG_DWORD 0x12c"))) << values.toStdString();
     EXPECT_TRUE(values.contains(QStringLiteral("Height REG_DWORD 0xc8"))) << values.toStdString();
     EXPECT_FALSE(KeyExists(THive::Machine, m_key));
@@ -158,8 +159,8 @@ TEST_F(Win32Registry, MachineValuesServeUntilTheUserHasAny) {
     RestoreWindowPlacement(fromUser, m_key);
     EXPECT_EQ(fromUser.Values(), (std::array{50, 50, 50, 50}));
     // The machine's values are never written.
-    EXPECT_TRUE(RegQuery(QStringLiteral("HKLM\\") + m_key)
-                    .contains(QStringLiteral("Top REG_DWORD 0x1")));
+    EXPECT_TRUE(
+        RegQuery(QStringLiteral("HKLM\\") + m_key).contains(QStringLiteral("Top REG_DWORD 0x1")));
 }
 
 TEST_F(Win32Registry, AValueOfAnotherTypeStopsTheRestoreThereSilently) {
@@ -225,8 +226,8 @@ protected:
     void SetUp() override { ASSERT_TRUE(m_dir.isValid()); }
     QString P(const QString& name) const { return m_dir.filePath(name); }
     QStringList Entries() const {
-        return QDir(m_dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System |
-                                            QDir::NoDotAndDotDot);
+        return QDir(m_dir.path())
+            .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     }
     QTemporaryDir m_dir;
 };
@@ -249,7 +250,8 @@ TEST_F(Win32Files, ReadOnlySaveAndBackUpAreRefusedAndKept) {
     EXPECT_FALSE(Save(save, "new save", &error));
     EXPECT_EQ(error, kCreateFailed.arg(QDir::toNativeSeparators(save)));
     EXPECT_EQ(ReadAll(save), "old save");
-    EXPECT_EQ(Entries(), QStringList({QStringLiteral("robna01.BAK"), QStringLiteral("robna01.dat")}));
+    EXPECT_EQ(Entries(),
+              QStringList({QStringLiteral("robna01.BAK"), QStringLiteral("robna01.dat")}));
     SetReadOnly(save, false);
     SetReadOnly(bak, false);
 }
@@ -355,7 +357,9 @@ TEST_F(Win32Files, CleanUpTakesOnlyItsOwnTemporariesOfAFileThatIsThere) {
         {P(QStringLiteral(".qelcopy.README")), true},
         {P(QStringLiteral(".qelcopy.123456")), true},
         {P(QStringLiteral(".qelcopy.a1B2c3")), true},
-        {P(QStringLiteral(".qelcopy.") + QFileInfo(stale).fileName().mid(9, 6) + QStringLiteral(".00000000")), true},
+        {P(QStringLiteral(".qelcopy.") + QFileInfo(stale).fileName().mid(9, 6) +
+           QStringLiteral(".00000000")),
+         true},
     };
     for (const auto& c : cases) WriteAll(c.Name, "left " + c.Name.toUtf8());
     {
@@ -363,8 +367,7 @@ TEST_F(Win32Files, CleanUpTakesOnlyItsOwnTemporariesOfAFileThatIsThere) {
         ASSERT_TRUE(held.Held());
         EXPECT_TRUE(Save(save, "new save"));
     }
-    for (const auto& c : cases)
-        EXPECT_EQ(QFile::exists(c.Name), c.Kept) << c.Name.toStdString();
+    for (const auto& c : cases) EXPECT_EQ(QFile::exists(c.Name), c.Kept) << c.Name.toStdString();
     for (const auto& c : cases) {
         if (c.Kept) {
             EXPECT_EQ(ReadAll(c.Name), "left " + c.Name.toUtf8()) << c.Name.toStdString();

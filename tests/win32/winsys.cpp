@@ -1,7 +1,7 @@
 #include "winsys.h"
 
-#include <windows.h>
 #include <sddl.h>
+#include <windows.h>
 
 #include <aclapi.h>
 #include <sddl.h>
@@ -76,8 +76,8 @@ QStringList PipeAccess(const QString& pipe) {
 }
 
 TOtherPipe::TOtherPipe(const QString& pipe) {
-    const HANDLE h = ::CreateNamedPipeW(W(pipe), PIPE_ACCESS_DUPLEX, PIPE_TYPE_BYTE, 1, 512, 512, 0,
-                                        nullptr);
+    const HANDLE h =
+        ::CreateNamedPipeW(W(pipe), PIPE_ACCESS_DUPLEX, PIPE_TYPE_BYTE, 1, 512, 512, 0, nullptr);
     if (h != INVALID_HANDLE_VALUE) m_handle = h;
 }
 
@@ -162,8 +162,8 @@ QString AccessListOf(const QString& path) {
     if (!::GetFileSecurityW(W(Long(path)), DACL_SECURITY_INFORMATION, sd.data(), needed, &needed))
         return {};
     wchar_t* text = nullptr;
-    if (!::ConvertSecurityDescriptorToStringSecurityDescriptorW(sd.data(), SDDL_REVISION_1,
-                                                               DACL_SECURITY_INFORMATION, &text, nullptr))
+    if (!::ConvertSecurityDescriptorToStringSecurityDescriptorW(
+            sd.data(), SDDL_REVISION_1, DACL_SECURITY_INFORMATION, &text, nullptr))
         return {};
     const QString result = QString::fromWCharArray(text);
     ::LocalFree(text);
@@ -172,7 +172,8 @@ QString AccessListOf(const QString& path) {
 
 bool SetAccessList(const QString& path, const QString& text) {
     PSECURITY_DESCRIPTOR sd = nullptr;
-    if (!::ConvertStringSecurityDescriptorToSecurityDescriptorW(W(text), SDDL_REVISION_1, &sd, nullptr))
+    if (!::ConvertStringSecurityDescriptorToSecurityDescriptorW(W(text), SDDL_REVISION_1, &sd,
+                                                                nullptr))
         return false;
     const bool ok = ::SetFileSecurityW(W(Long(path)), DACL_SECURITY_INFORMATION, sd);
     ::LocalFree(sd);

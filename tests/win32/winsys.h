@@ -40,8 +40,7 @@ bool KeyExists(THive hive, const QString& key);
 bool SetDword(THive hive, const QString& key, const QString& name, std::uint32_t value);
 bool SetString(THive hive, const QString& key, const QString& name, const QString& value);
 // The value's type and text (REG_SZ), or false.
-bool GetString(THive hive, const QString& key, const QString& name, QString& value,
-               bool& isString);
+bool GetString(THive hive, const QString& key, const QString& name, QString& value, bool& isString);
 
 // Files, by their long names, past MAX_PATH too.
 bool MakeFolder(const QString& path);

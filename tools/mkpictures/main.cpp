@@ -307,8 +307,8 @@ const TGlyph kTinyL = {"#..", "#..", "#..", "#..", "###"};
 
 // The icon drawn anew for a smaller square, pixel for pixel as the 32 x 32
 // one: the tile with its lit rim and upper half, the leaning mark with its
-// shadow (upright when too small to lean), the underline and the glint; `corner` is how far the corners are
-// cut, `rule` how many rows the underline has.
+// shadow (upright when too small to lean), the underline and the glint; `corner` is how far the
+// corners are cut, `rule` how many rows the underline has.
 QImage DrawSmallIcon(int n, const TGlyph* mark, int markX, int markY, int lineY, int corner,
                      int rule) {
     QImage image(n, n, QImage::Format_ARGB32);
@@ -325,7 +325,7 @@ QImage DrawSmallIcon(int n, const TGlyph* mark, int markX, int markY, int lineY,
     box(1, corner, 1, middle, 3);
     int width = -1;
     for (int i = 0; i < 3; ++i) width += GlyphWidth(mark[i]) + 1;
-    const bool lean = mark[0].size() >= 7;  // five rows are too few to lean
+    const bool lean = mark[0].size() >= 7;                          // five rows are too few to lean
     PutMark(p, mark, markX + 1, markY + 1, kIconPalette[6], lean);  // shadow
     PutMark(p, mark, markX, markY, kIconPalette[4], lean);
     box(markX, lineY, markX + width, lineY + rule - 1, 7);

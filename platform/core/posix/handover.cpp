@@ -44,8 +44,8 @@ bool SocketAddress(const QString& name, sockaddr_un& address) {
 bool PeerIsOurs(int fd) {
     ucred peer{};
     socklen_t size = sizeof(peer);
-    return ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) == 0 &&
-           size == sizeof(peer) && peer.uid == ::geteuid();
+    return ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) == 0 && size == sizeof(peer) &&
+           peer.uid == ::geteuid();
 }
 
 // Waits until fd is ready for events or the deadline has passed.
@@ -141,8 +141,8 @@ bool THandOver::Listen(const QString& name) {
     channel->Notifier = new QSocketNotifier(fd, QSocketNotifier::Read, this);
     connect(channel->Notifier, &QSocketNotifier::activated, this, [this] {
         for (;;) {
-            const int peer =
-                ::accept4(m_channel->Listener.Get(), nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+            const int peer = ::accept4(m_channel->Listener.Get(), nullptr, nullptr,
+                                       SOCK_CLOEXEC | SOCK_NONBLOCK);
             if (peer < 0) {
                 if (errno == EINTR || errno == ECONNABORTED) continue;
                 return;
@@ -166,8 +166,8 @@ bool THandOver::Send(const QString& name, const QString& path, int timeoutMs) {
     for (;;) {
         TFd attempt(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
         if (attempt.Get() < 0) return false;
-        if (::connect(attempt.Get(), reinterpret_cast<const sockaddr*>(&address), sizeof(address)) ==
-            0) {
+        if (::connect(attempt.Get(), reinterpret_cast<const sockaddr*>(&address),
+                      sizeof(address)) == 0) {
             fd = std::move(attempt);
             break;
         }

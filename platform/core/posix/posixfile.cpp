@@ -141,8 +141,8 @@ bool ReadToEnd(int fd, qint64 sizeHint, QByteArray& out) {
 }
 
 TFileStamp StampOf(const struct stat& st) {
-    return {qint64(st.st_size),      qint64(st.st_mtim.tv_sec), qint64(st.st_mtim.tv_nsec),
-            qint64(st.st_dev),       qint64(st.st_ino),         qint64(st.st_ctim.tv_sec),
+    return {qint64(st.st_size),        qint64(st.st_mtim.tv_sec), qint64(st.st_mtim.tv_nsec),
+            qint64(st.st_dev),         qint64(st.st_ino),         qint64(st.st_ctim.tv_sec),
             qint64(st.st_ctim.tv_nsec)};
 }
 

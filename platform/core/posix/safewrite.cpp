@@ -10,10 +10,10 @@
 #include <unistd.h>
 
 #include <QByteArray>
-#include <cstdio>
 #include <QFile>
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -299,8 +299,7 @@ bool TargetMayStayOpenWhileReplaced() { return true; }
 
 TWriteFault ReplaceFileContent(const QString& target, const TContent& content,
                                const TWriteAttributes& attributes,
-                               const std::function<bool()>& mayReplace,
-                               const TCameOut& cameOut) {
+                               const std::function<bool()>& mayReplace, const TCameOut& cameOut) {
     QByteArray dst;
     if (!EncodePath(target, dst) || dst.endsWith('/')) return TWriteFault::BadName;
 
@@ -338,8 +337,7 @@ TWriteFault ReplaceFileContent(const QString& target, const TContent& content,
     RemoveStaleTemporaries(folder, dst);
     bool noRoom = false;
     const struct stat* oldFile = exists ? &old : nullptr;
-    TWriteFault fault =
-        WriteBeside(dst, content, attributes, oldFile, mayReplace, cameOut, noRoom);
+    TWriteFault fault = WriteBeside(dst, content, attributes, oldFile, mayReplace, cameOut, noRoom);
     if (noRoom && RemoveStaleTemporaries(folder, dst) > 0)
         fault = WriteBeside(dst, content, attributes, oldFile, mayReplace, cameOut, noRoom);
     return fault;

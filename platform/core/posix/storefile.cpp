@@ -95,9 +95,8 @@ void RemoveStoreLeftovers(const QString& file) {
         if (!name.startsWith(prefix)) continue;
         const QList<QByteArray> numbers = name.mid(prefix.size()).split('-');
         const auto isNumber = [](const QByteArray& n) {
-            return !n.isEmpty() && std::all_of(n.begin(), n.end(), [](char c) {
-                return c >= '0' && c <= '9';
-            });
+            return !n.isEmpty() &&
+                   std::all_of(n.begin(), n.end(), [](char c) { return c >= '0' && c <= '9'; });
         };
         if (numbers.size() != 2 || !isNumber(numbers[0]) || !isNumber(numbers[1])) continue;
         struct stat st {};

@@ -15,11 +15,12 @@ TCopyFault CopyReplacing(const QString& source, const QString& target, TLinkAtTa
     // Open while the copy is written: the game may still put a new save in
     // its place meanwhile, and the copy is then of the one opened here.
     const TWinHandle in(::CreateFileW(src.c_str(), GENERIC_READ,
-                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                      nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!in.Valid()) return TCopyFault::SourceUnreadable;
     BY_HANDLE_FILE_INFORMATION srcInfo{};
-    if (::GetFileType(in.Get()) != FILE_TYPE_DISK || !::GetFileInformationByHandle(in.Get(), &srcInfo) ||
+    if (::GetFileType(in.Get()) != FILE_TYPE_DISK ||
+        !::GetFileInformationByHandle(in.Get(), &srcInfo) ||
         (srcInfo.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
         return TCopyFault::SourceUnreadable;
 
@@ -29,16 +30,17 @@ TCopyFault CopyReplacing(const QString& source, const QString& target, TLinkAtTa
     {
         // Closed again before the copy: a file that is open cannot be
         // renamed over.
-        const TWinHandle out(::CreateFileW(dst.c_str(), 0,
-                                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                        OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | linkFlag, nullptr));
+        const TWinHandle out(
+            ::CreateFileW(dst.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                          nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | linkFlag, nullptr));
         BY_HANDLE_FILE_INFORMATION dstInfo{};
         if (out.Valid() && ::GetFileInformationByHandle(out.Get(), &dstInfo)) {
             if (dstInfo.dwVolumeSerialNumber == srcInfo.dwVolumeSerialNumber &&
                 dstInfo.nFileIndexHigh == srcInfo.nFileIndexHigh &&
                 dstInfo.nFileIndexLow == srcInfo.nFileIndexLow)
                 return TCopyFault::SameFile;
-            if (dstInfo.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) return TCopyFault::TargetIsFolder;
+            if (dstInfo.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+                return TCopyFault::TargetIsFolder;
         }
     }
 
@@ -54,8 +56,8 @@ TCopyFault CopyReplacing(const QString& source, const QString& target, TLinkAtTa
     // (the replacement carries them over), so a read-only source gives no
     // read-only backup.
     TWriteAttributes attributes;
-    attributes.Times = TFileTimes{FileTimeOf(srcInfo.ftLastAccessTime),
-                                  FileTimeOf(srcInfo.ftLastWriteTime)};
+    attributes.Times =
+        TFileTimes{FileTimeOf(srcInfo.ftLastAccessTime), FileTimeOf(srcInfo.ftLastWriteTime)};
     attributes.Link = link;
     const TWriteFault written = ReplaceFileContent(target, content, attributes);
     return readFailed && written != TWriteFault::None ? TCopyFault::ReadFailed
@@ -75,5 +77,5 @@ TDeleteResult RemoveFile(const QString& path) {
     if (::DeleteFileW(name.c_str())) return TDeleteResult::Deleted;
     const DWORD error = ::GetLastError();
     return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? TDeleteResult::Missing
-                                                                           : TDeleteResult::Failed;
+                                                                          : TDeleteResult::Failed;
 }

@@ -50,8 +50,8 @@ std::optional<TFileStamp> RegularFileStamp(const QString& path) {
     // time. Reading attributes needs no share of a holder's, so the game's
     // own open does not hide it.
     const TWinHandle h(::CreateFileW(name.c_str(), FILE_READ_ATTRIBUTES,
-                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                     OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                     nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
     BY_HANDLE_FILE_INFORMATION info{};
     if (h.Valid() && ::GetFileInformationByHandle(h.Get(), &info)) {
         stamp.Device = qint64(info.dwVolumeSerialNumber);

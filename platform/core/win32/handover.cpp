@@ -31,7 +31,8 @@ QString UserSid() {
     DWORD size = 0;
     ::GetTokenInformation(token, TokenUser, nullptr, 0, &size);
     std::vector<BYTE> buffer(size);
-    if (size == 0 || !::GetTokenInformation(token, TokenUser, buffer.data(), size, &size)) return {};
+    if (size == 0 || !::GetTokenInformation(token, TokenUser, buffer.data(), size, &size))
+        return {};
     wchar_t* text = nullptr;
     if (!::ConvertSidToStringSidW(reinterpret_cast<TOKEN_USER*>(buffer.data())->User.Sid, &text))
         return {};
@@ -58,8 +59,8 @@ bool OwnedBy(HANDLE pipe, const QString& sid) {
                           nullptr, nullptr, &descriptor) != ERROR_SUCCESS)
         return false;
     wchar_t* text = nullptr;
-    const bool ours = owner && ::ConvertSidToStringSidW(owner, &text) &&
-                      QString::fromWCharArray(text) == sid;
+    const bool ours =
+        owner && ::ConvertSidToStringSidW(owner, &text) && QString::fromWCharArray(text) == sid;
     if (text) ::LocalFree(text);
     ::LocalFree(descriptor);
     return ours;
@@ -67,7 +68,8 @@ bool OwnedBy(HANDLE pipe, const QString& sid) {
 
 // Waits up to the deadline for an overlapped operation; cancels it when it
 // has not finished by then. The bytes moved, or -1.
-long long Finished(HANDLE file, OVERLAPPED& operation, BOOL started, const QDeadlineTimer& deadline) {
+long long Finished(HANDLE file, OVERLAPPED& operation, BOOL started,
+                   const QDeadlineTimer& deadline) {
     if (!started && ::GetLastError() != ERROR_IO_PENDING) return -1;
     const qint64 left = deadline.remainingTime();
     if (::WaitForSingleObject(operation.hEvent, left < 0 ? INFINITE : DWORD(left)) != WAIT_OBJECT_0)
@@ -198,7 +200,7 @@ bool THandOver::Listen(const QString& name) {
     const QString sddl = QStringLiteral("O:%1D:P(A;;GA;;;%1)").arg(sid);
     PSECURITY_DESCRIPTOR descriptor = nullptr;
     if (!::ConvertStringSecurityDescriptorToSecurityDescriptorW(Wide(sddl), SDDL_REVISION_1,
-                                                              &descriptor, nullptr))
+                                                                &descriptor, nullptr))
         return false;
     SECURITY_ATTRIBUTES security{sizeof(security), descriptor, FALSE};
     const HANDLE pipe = ::CreateNamedPipeW(
@@ -231,10 +233,9 @@ bool THandOver::Send(const QString& name, const QString& path, int timeoutMs) {
     HANDLE opened = INVALID_HANDLE_VALUE;
     for (;;) {
         // The server may learn who we are, but not act as us.
-        opened = ::CreateFileW(pipeName.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
-                               OPEN_EXISTING,
-                               FILE_FLAG_OVERLAPPED | SECURITY_SQOS_PRESENT | SECURITY_IDENTIFICATION,
-                               nullptr);
+        opened = ::CreateFileW(
+            pipeName.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+            FILE_FLAG_OVERLAPPED | SECURITY_SQOS_PRESENT | SECURITY_IDENTIFICATION, nullptr);
         if (opened != INVALID_HANDLE_VALUE) break;
         const DWORD err = ::GetLastError();
         if (deadline.hasExpired()) return false;

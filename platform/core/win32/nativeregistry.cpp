@@ -40,9 +40,9 @@ public:
     HKEY Get() const { return m_key; }
     bool HasValues() const {
         DWORD values = 0;
-        return m_key && ::RegQueryInfoKeyW(m_key, nullptr, nullptr, nullptr, nullptr, nullptr,
-                                           nullptr, &values, nullptr, nullptr, nullptr,
-                                           nullptr) == ERROR_SUCCESS &&
+        return m_key &&
+               ::RegQueryInfoKeyW(m_key, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                  &values, nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS &&
                values > 0;
     }
 
@@ -93,9 +93,9 @@ public:
 
     bool WriteDword(const QString& name, std::uint32_t value) override {
         const DWORD data = value;
-        return Writer() && ::RegSetValueExW(Writer(), Wide(name), 0, REG_DWORD,
-                                            reinterpret_cast<const BYTE*>(&data),
-                                            sizeof data) == ERROR_SUCCESS;
+        return Writer() &&
+               ::RegSetValueExW(Writer(), Wide(name), 0, REG_DWORD,
+                                reinterpret_cast<const BYTE*>(&data), sizeof data) == ERROR_SUCCESS;
     }
 
     bool WriteString(const QString& name, const QString& value) override {

@@ -33,9 +33,10 @@ void CarryOver(HANDLE replacement, const std::wstring& replaced) {
         basic.CreationTime.LowPart = info.ftCreationTime.dwLowDateTime;
         basic.CreationTime.HighPart = LONG(info.ftCreationTime.dwHighDateTime);
         // The content changed, so backup programs should take it again.
-        basic.FileAttributes = (info.dwFileAttributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
-                                                         FILE_ATTRIBUTE_NOT_CONTENT_INDEXED)) |
-                               FILE_ATTRIBUTE_ARCHIVE;
+        basic.FileAttributes =
+            (info.dwFileAttributes &
+             (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED)) |
+            FILE_ATTRIBUTE_ARCHIVE;
         ::SetFileInformationByHandle(replacement, FileBasicInfo, &basic, sizeof basic);
     }
     if (!readControl) return;
@@ -53,15 +54,16 @@ namespace {
 
 bool RenameThrough(HANDLE file, const std::wstring& target, DWORD& error) {
     const std::size_t nameBytes = target.size() * sizeof(wchar_t);
-    std::vector<std::max_align_t> room(
-        (offsetof(FILE_RENAME_INFO, FileName) + nameBytes + sizeof(wchar_t) + sizeof(std::max_align_t) - 1) /
-        sizeof(std::max_align_t));
+    std::vector<std::max_align_t> room((offsetof(FILE_RENAME_INFO, FileName) + nameBytes +
+                                        sizeof(wchar_t) + sizeof(std::max_align_t) - 1) /
+                                       sizeof(std::max_align_t));
     auto* info = reinterpret_cast<FILE_RENAME_INFO*>(room.data());
     info->ReplaceIfExists = TRUE;
     info->RootDirectory = nullptr;
     info->FileNameLength = DWORD(nameBytes);
     std::memcpy(info->FileName, target.c_str(), nameBytes + sizeof(wchar_t));
-    if (::SetFileInformationByHandle(file, FileRenameInfo, info, DWORD(room.size() * sizeof(std::max_align_t))))
+    if (::SetFileInformationByHandle(file, FileRenameInfo, info,
+                                     DWORD(room.size() * sizeof(std::max_align_t))))
         return true;
     error = ::GetLastError();
     return false;
@@ -106,7 +108,8 @@ TRenameOutcome RenameOver(TWinHandle& file, const std::wstring& temp, const std:
     // nothing with a holder, so this file's own handle does not hide it.
     const TWinHandle now(::CreateFileW(target.c_str(), FILE_READ_ATTRIBUTES,
                                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                       nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+                                       nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT,
+                                       nullptr));
     TFileId there;
     if (!now.Valid()) {
         const DWORD error = ::GetLastError();
@@ -122,7 +125,8 @@ void DeleteOpenFile(TWinHandle& file, const std::wstring& name) {
     if (file.Valid()) {
         // (Its one member's name is one of those <windows.h> renames.)
         FILE_DISPOSITION_INFO gone{TRUE};
-        const bool marked = ::SetFileInformationByHandle(file.Get(), FileDispositionInfo, &gone, sizeof gone);
+        const bool marked =
+            ::SetFileInformationByHandle(file.Get(), FileDispositionInfo, &gone, sizeof gone);
         file.Close();
         if (marked) return;
     }

@@ -37,7 +37,8 @@ std::wstring MarkOf(const std::wstring& random, const std::wstring& target) {
 }
 
 std::wstring TempName(const std::wstring& target) {
-    static const wchar_t kChars[] = L"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    static const wchar_t kChars[] =
+        L"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
     std::wstring random;
     for (int i = 0; i < kRandomChars; ++i)
         random += kChars[QRandomGenerator::global()->bounded(int(std::size(kChars) - 1))];
@@ -167,8 +168,7 @@ bool TargetMayStayOpenWhileReplaced() { return false; }
 
 TWriteFault ReplaceFileContent(const QString& target, const TContent& content,
                                const TWriteAttributes& attributes,
-                               const std::function<bool()>& mayReplace,
-                               const TCameOut& cameOut) {
+                               const std::function<bool()>& mayReplace, const TCameOut& cameOut) {
     if (target.endsWith(u'/') || target.endsWith(u'\\')) return TWriteFault::BadName;
     std::wstring dst = LongPath(target);
     if (dst.empty()) return TWriteFault::BadName;
@@ -186,8 +186,9 @@ TWriteFault ReplaceFileContent(const QString& target, const TContent& content,
         if (attrs & FILE_ATTRIBUTE_READONLY) return TWriteFault::TargetReadOnly;
         // A link is written through: the file it points to is replaced.
         if (attrs & FILE_ATTRIBUTE_REPARSE_POINT) {
-            const HANDLE h = ::CreateFileW(dst.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE |
-                                           FILE_SHARE_DELETE, nullptr, OPEN_EXISTING, 0, nullptr);
+            const HANDLE h = ::CreateFileW(dst.c_str(), 0,
+                                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                           nullptr, OPEN_EXISTING, 0, nullptr);
             if (h == INVALID_HANDLE_VALUE) return TWriteFault::TargetReadOnly;
             wchar_t buffer[32768];
             const DWORD n = ::GetFinalPathNameByHandleW(h, buffer, DWORD(std::size(buffer)), 0);
@@ -212,8 +213,9 @@ TWriteFault ReplaceFileContent(const QString& target, const TContent& content,
     }
     if (made == INVALID_HANDLE_VALUE) {
         const DWORD error = ::GetLastError();
-        return error == ERROR_DISK_FULL || error == ERROR_HANDLE_DISK_FULL ? TWriteFault::NoRoom
-                                                                          : TWriteFault::NoTemporary;
+        return error == ERROR_DISK_FULL || error == ERROR_HANDLE_DISK_FULL
+                   ? TWriteFault::NoRoom
+                   : TWriteFault::NoTemporary;
     }
     TWinHandle file(made);
 
@@ -261,7 +263,8 @@ TWriteFault ReplaceFileContent(const QString& target, const TContent& content,
             // it cannot, it stays beside without the mark, so that no clean-up
             // ever takes it for a leftover of ours.
             if (!PutBack(oldLink, dst))
-                ::MoveFileExW(oldLink.c_str(), oldLink.substr(0, oldLink.size() - kMarkChars - 1).c_str(),
+                ::MoveFileExW(oldLink.c_str(),
+                              oldLink.substr(0, oldLink.size() - kMarkChars - 1).c_str(),
                               MOVEFILE_WRITE_THROUGH);
             return TWriteFault::Vetoed;
         }

@@ -53,7 +53,8 @@ bool FolderWritable(const QString& file) {
 bool StoreWritable(const QString& file) {
     const DWORD attrs = ::GetFileAttributesW(LongPath(file).c_str());
     return attrs != INVALID_FILE_ATTRIBUTES &&
-           !(attrs & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DEVICE)) &&
+           !(attrs &
+             (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DEVICE)) &&
            FolderWritable(file);
 }
 
@@ -101,8 +102,8 @@ TStoreLock::TStoreLock(const QString& file) {
     const ULONGLONG until = ::GetTickCount64() + kLockWaitMs;
     for (;;) {
         OVERLAPPED at{};
-        if (::LockFileEx(handle->file.Get(), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1,
-                         0, &at))
+        if (::LockFileEx(handle->file.Get(), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0,
+                         1, 0, &at))
             break;
         if (::GetLastError() != ERROR_LOCK_VIOLATION || ::GetTickCount64() >= until) return;
         ::Sleep(kLockPauseMs);

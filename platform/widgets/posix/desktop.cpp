@@ -53,7 +53,8 @@ bool OpenWithViewer(const QString& file, int waitMs) {
 bool UseSystemFileDialog() { return false; }
 
 bool DesktopAvailable() {
-    return !qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+    return !qEnvironmentVariableIsEmpty("DISPLAY") ||
+           !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
 }
 
 const char* PlatformPluginExamples() { return "offscreen, xcb, wayland"; }
@@ -64,7 +65,6 @@ const char* PlacementStoreHint() {
            "when XDG_CONFIG_HOME is not set), or in the file that ROBNA_E_REGISTRY\n"
            "names.\n";
 }
-
 
 // The IPA faces have close to the same metrics as the designed ones; where
 // only Noto Sans CJK is installed, as on most desktops, its Japanese faces,

@@ -1,8 +1,8 @@
 #include "platform/widgets/desktop.h"
 
+#include <xcb/xcb.h>
 #include <QGuiApplication>
 #include <QWindow>
-#include <xcb/xcb.h>
 
 #include <algorithm>
 #include <chrono>
@@ -64,7 +64,8 @@ QMargins FrameBeforeShow(QWindow* window, int waitMs) {
     const auto checkName = AskAtom(c, "_NET_SUPPORTING_WM_CHECK");
     const auto requestName = AskAtom(c, "_NET_REQUEST_FRAME_EXTENTS");
     const auto extentsName = AskAtom(c, "_NET_FRAME_EXTENTS");
-    const TReply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(c, xcb_query_tree(c, w), nullptr));
+    const TReply<xcb_query_tree_reply_t> tree(
+        xcb_query_tree_reply(c, xcb_query_tree(c, w), nullptr));
     const xcb_atom_t supported = AtomOf(c, supportedName);
     const xcb_atom_t check = AtomOf(c, checkName);
     const xcb_atom_t request = AtomOf(c, requestName);
@@ -82,8 +83,8 @@ QMargins FrameBeforeShow(QWindow* window, int waitMs) {
     if (manager.Count != 1) return {};
     const TItems self = ItemsOf(c, AskProperty(c, manager.Data[0], check, XCB_ATOM_WINDOW, 1));
     if (self.Count != 1 || self.Data[0] != manager.Data[0]) return {};
-    if (!names.Data || std::find(names.Data, names.Data + names.Count, request) ==
-                           names.Data + names.Count)
+    if (!names.Data ||
+        std::find(names.Data, names.Data + names.Count, request) == names.Data + names.Count)
         return {};
 
     xcb_client_message_event_t ask{};

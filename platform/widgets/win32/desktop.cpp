@@ -34,7 +34,6 @@ const char* PlacementStoreHint() {
            "file that ROBNA_E_REGISTRY names.\n";
 }
 
-
 QString InstalledFace(const QString& designed) {
     // A Japanese Windows has the designed faces, under their Japanese names
     // or their English ones; elsewhere the Japanese UI faces a stock

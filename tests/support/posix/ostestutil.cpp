@@ -7,8 +7,8 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <linux/capability.h>
-#include <linux/loop.h>
 #include <linux/filter.h>
+#include <linux/loop.h>
 #include <linux/seccomp.h>
 #include <sched.h>
 #include <sys/ioctl.h>
@@ -190,7 +190,8 @@ bool DacOverride(bool on) {
     __user_cap_data_struct data[2]{};
     if (::syscall(SYS_capget, &header, data) != 0) return false;
     const __u32 bits = (1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH);
-    data[0].effective = on ? (data[0].effective | (data[0].permitted & bits)) : (data[0].effective & ~bits);
+    data[0].effective =
+        on ? (data[0].effective | (data[0].permitted & bits)) : (data[0].effective & ~bits);
     return ::syscall(SYS_capset, &header, data) == 0;
 }
 

@@ -16,15 +16,15 @@ constexpr std::int64_t kTicksPerSec = 10000000;
 constexpr std::int64_t kEpochDiffSec = 11644473600;
 
 void ToSplit(const FILETIME& ft, std::int64_t& sec, std::int64_t& nsec) {
-    const std::int64_t ticks =
-        static_cast<std::int64_t>((static_cast<std::uint64_t>(ft.dwHighDateTime) << 32) |
-                                  ft.dwLowDateTime);
+    const std::int64_t ticks = static_cast<std::int64_t>(
+        (static_cast<std::uint64_t>(ft.dwHighDateTime) << 32) | ft.dwLowDateTime);
     sec = ticks / kTicksPerSec - kEpochDiffSec;
     nsec = (ticks % kTicksPerSec) * 100;
 }
 
 FILETIME FromSplit(std::int64_t sec, std::int64_t nsec) {
-    const auto ticks = static_cast<std::uint64_t>((sec + kEpochDiffSec) * kTicksPerSec + nsec / 100);
+    const auto ticks =
+        static_cast<std::uint64_t>((sec + kEpochDiffSec) * kTicksPerSec + nsec / 100);
     FILETIME ft;
     ft.dwLowDateTime = static_cast<DWORD>(ticks & 0xFFFFFFFFu);
     ft.dwHighDateTime = static_cast<DWORD>(ticks >> 32);
