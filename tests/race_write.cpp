@@ -41,8 +41,9 @@
 #include "components/qelfileio.h"
 
 #ifdef _WIN32
-#include <tlhelp32.h>
 #include <windows.h>
+
+#include <tlhelp32.h>
 #else
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -24,8 +24,10 @@
 // LOG receives lines for the installer's details (UTF-16LE); the last line
 // of a failure says why. Exit codes: 0 done, 1 bad arguments, 2 a file in
 // the way (nothing changed), 3 a file could not be moved (all put back).
-#include <bcrypt.h>
+// <windows.h> first: the other system headers build on its types.
 #include <windows.h>
+
+#include <bcrypt.h>
 
 #include <algorithm>
 #include <cstdio>

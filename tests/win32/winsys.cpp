@@ -1,6 +1,5 @@
 #include "winsys.h"
 
-#include <sddl.h>
 #include <windows.h>
 
 #include <aclapi.h>
