@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Static analysis of our own sources (not Qt's, not the generated moc/uic
-# files): clang-tidy with the checks in .clang-tidy, then cppcheck. Any
-# finding fails. Configures build-analysis/ for its compile database and
+# files): the layout of .clang-format, clang-tidy with the checks in
+# .clang-tidy, then cppcheck. Any finding fails. Configures build-analysis/ for its compile database and
 # generates only what the sources include (the ui_*.h and moc files).
 # Usage: scripts/ci_analyse.sh [files...]   (default: every source we compile)
 set -euo pipefail
@@ -33,6 +33,18 @@ PY
 mapfile -t files < <(python3 -c 'import json,sys; [print(e["file"]) for e in json.load(open(sys.argv[1]))]' "$db/compile_commands.json")
 
 status=0
+echo "ci_analyse: clang-format" >&2
+# Every C++ file of the tree (or those given), as clang-format would lay it out.
+if [ "$#" -gt 0 ]; then
+    format_files=("$@")
+else
+    mapfile -t format_files < <(git -C "$top" ls-files '*.cpp' '*.h')
+fi
+if ! clang-format-14 --dry-run --Werror "${format_files[@]}"; then
+    echo "ci_analyse: clang-format would lay out the above otherwise (clang-format-14 -i <file>)" >&2
+    status=1
+fi
+
 echo "ci_analyse: clang-tidy" >&2
 tidy_log="$top/build-analysis/clang-tidy.log"
 if ! run-clang-tidy-14 -quiet -p "$db" -j "$jobs" "${files[@]}" 2>&1 |
