@@ -100,7 +100,10 @@ int main(int argc, char** argv) {
                      argc > 0 ? argv[0] : "robna_e");
         return 1;
     }
+    // The faces' configuration loads while Qt connects to the display.
+    TFaceSetup faces;
     QApplication qapp(argc, argv);
+    faces.Wait();
     const QString unknown = UnknownOption(QCoreApplication::arguments());
     if (!unknown.isEmpty()) {
         UseParentConsole();

@@ -7,6 +7,7 @@ set -euo pipefail
 packages=(
     build-essential cmake pkg-config
     qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libgl-dev libx11-dev libxdamage-dev
+    libfontconfig-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     fonts-ipafont-gothic fonts-noto-cjk qt6-translations-l10n
     xvfb xauth xdotool x11-utils x11-apps imagemagick openbox adwaita-qt6 qt6ct

@@ -2,6 +2,7 @@
 
 #include <QMargins>
 #include <QString>
+#include <memory>
 
 class QWindow;
 
@@ -45,3 +46,22 @@ QString ShownPath(const QString& path);
 // system gives the frame before the show anyway, where no window manager
 // tells it beforehand, or where none has answered within waitMs.
 QMargins FrameBeforeShow(QWindow* window, int waitMs);
+
+// Loads the system's configuration of faces on a thread of its own, so that
+// the program sets up its application (and its connection to the display)
+// meanwhile rather than before; the first text measured finds it loaded.
+// Made before the application, and waited for before anything is measured
+// or drawn. Where the system needs no such load, it does nothing.
+class TFaceSetup {
+public:
+    TFaceSetup();
+    ~TFaceSetup();
+    TFaceSetup(const TFaceSetup&) = delete;
+    TFaceSetup& operator=(const TFaceSetup&) = delete;
+    // Waits for the load to end; again, it returns at once.
+    void Wait();
+
+private:
+    struct TState;
+    std::unique_ptr<TState> m_state;
+};

@@ -112,7 +112,9 @@ bool TInstalledFaces::eventFilter(QObject* watched, QEvent* event) {
     for (const char* face : kDesignedFaces) {
         const QString designed = QString::fromUtf8(face);
         if (font.family() != designed) continue;
-        const QString installed = InstalledFace(designed);
+        auto found = m_installed.constFind(designed);
+        if (found == m_installed.cend()) found = m_installed.insert(designed, InstalledFace(designed));
+        const QString installed = *found;
         if (installed == designed) break;
         font.setFamilies({installed});
         w->setFont(font);  // its own change passes here again, and stays

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QObject>
 #include <QString>
 #include <utility>
@@ -84,6 +85,11 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    // Each designed face's installed one, looked up once: a form gives the
+    // same face to many controls, and each look-up asks fontconfig anew.
+    QHash<QString, QString> m_installed;
 };
 
 // How many event handlers are running, one inside another: more than none
