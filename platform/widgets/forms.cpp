@@ -113,7 +113,8 @@ bool TInstalledFaces::eventFilter(QObject* watched, QEvent* event) {
         const QString designed = QString::fromUtf8(face);
         if (font.family() != designed) continue;
         auto found = m_installed.constFind(designed);
-        if (found == m_installed.cend()) found = m_installed.insert(designed, InstalledFace(designed));
+        if (found == m_installed.cend())
+            found = m_installed.insert(designed, InstalledFace(designed));
         const QString installed = *found;
         if (installed == designed) break;
         font.setFamilies({installed});
