@@ -14,25 +14,12 @@
 #include <cstdlib>
 #include <vector>
 
+#include "bench/benchfiles.h"
 #include "platform/core/filecopy.h"
 
 namespace {
 
 constexpr qsizetype kLarge = 100 << 20;
-
-QTemporaryDir& Dir() {
-    static QTemporaryDir dir;
-    return dir;
-}
-
-QString MakeFile(const char* name) {
-    const QString path = Dir().filePath(QString::fromLatin1(name));
-    QByteArray bytes(kLarge, '\0');
-    for (qsizetype i = 0; i < kLarge; ++i) bytes[i] = static_cast<char>(i * 7);
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != kLarge) std::abort();
-    return path;
-}
 
 // The process's resident peak in KiB, from the kernel's own count.
 long PeakKiB() {
@@ -51,8 +38,8 @@ void ResetPeak() {
 
 template <typename Copy>
 void Measure(benchmark::State& state, Copy copy) {
-    const QString source = MakeFile("source.dat");
-    const QString target = Dir().filePath(QStringLiteral("target.BAK"));
+    const QString source = MakeBenchFile("source.dat", kLarge);
+    const QString target = BenchDir().filePath(QStringLiteral("target.BAK"));
     long growth = 0;
     for (auto _ : state) {
         ResetPeak();

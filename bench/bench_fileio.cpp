@@ -9,24 +9,11 @@
 #include <QTemporaryDir>
 #include <cstdio>
 
+#include "bench/benchfiles.h"
 #include "components/qelfileio.h"
 #include "editor/playerblock.h"
 
 namespace {
-
-QTemporaryDir& Dir() {
-    static QTemporaryDir dir;
-    return dir;
-}
-
-QString MakeFile(const char* name, qsizetype size) {
-    const QString path = Dir().filePath(QString::fromLatin1(name));
-    QByteArray bytes(size, '\0');
-    for (qsizetype i = 0; i < size; ++i) bytes[i] = static_cast<char>(i * 7);
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != size) std::abort();
-    return path;
-}
 
 void PlainRead(const QByteArray& path, std::vector<char>& buffer) {
     const int fd = ::open(path.constData(), O_RDONLY);
@@ -45,7 +32,7 @@ void PlainWriteFlushRename(const QByteArray& path, const QByteArray& bytes) {
 }
 
 void BM_OpenAndShowPlayer(benchmark::State& state) {
-    const QString path = MakeFile("small.dat", 1024);
+    const QString path = MakeBenchFile("small.dat", 1024);
     TQelFileDump dump;
     dump.SetFileName(path);
     for (auto _ : state) {
@@ -56,14 +43,14 @@ void BM_OpenAndShowPlayer(benchmark::State& state) {
 BENCHMARK(BM_OpenAndShowPlayer);
 
 void BM_PlainOpenRead1K(benchmark::State& state) {
-    const QByteArray path = QFile::encodeName(MakeFile("small.dat", 1024));
+    const QByteArray path = QFile::encodeName(MakeBenchFile("small.dat", 1024));
     std::vector<char> buffer(1024);
     for (auto _ : state) PlainRead(path, buffer);
 }
 BENCHMARK(BM_PlainOpenRead1K);
 
 void BM_StoreAndSave(benchmark::State& state) {
-    const QString path = MakeFile("save.dat", 1024);
+    const QString path = MakeBenchFile("save.dat", 1024);
     TQelFileDump dump;
     dump.SetFileName(path);
     dump.LoadFile();
@@ -76,7 +63,7 @@ void BM_StoreAndSave(benchmark::State& state) {
 BENCHMARK(BM_StoreAndSave)->UseRealTime();
 
 void BM_PlainWriteFlushRename1K(benchmark::State& state) {
-    const QByteArray path = QFile::encodeName(MakeFile("plain.dat", 1024));
+    const QByteArray path = QFile::encodeName(MakeBenchFile("plain.dat", 1024));
     const QByteArray bytes(1024, 'x');
     for (auto _ : state) PlainWriteFlushRename(path, bytes);
 }
@@ -85,7 +72,7 @@ BENCHMARK(BM_PlainWriteFlushRename1K)->UseRealTime();
 constexpr qsizetype kLarge = 100 << 20;
 
 void BM_LoadSave100M(benchmark::State& state) {
-    const QString path = MakeFile("large.dat", kLarge);
+    const QString path = MakeBenchFile("large.dat", kLarge);
     TQelFileDump dump;
     dump.SetFileName(path);
     for (auto _ : state) {
@@ -96,7 +83,7 @@ void BM_LoadSave100M(benchmark::State& state) {
 BENCHMARK(BM_LoadSave100M)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
 void BM_PlainReadWrite100M(benchmark::State& state) {
-    const QByteArray path = QFile::encodeName(MakeFile("plainlarge.dat", kLarge));
+    const QByteArray path = QFile::encodeName(MakeBenchFile("plainlarge.dat", kLarge));
     std::vector<char> buffer(kLarge);
     for (auto _ : state) {
         PlainRead(path, buffer);

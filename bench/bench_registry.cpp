@@ -24,6 +24,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "bench/benchfiles.h"
 #include "placement/placement.h"
 #include "platform/core/registry.h"
 #include "tests/support/fakeplacement.h"
@@ -35,11 +36,6 @@ const QString kAboutman = QStringLiteral("SOFTWARE\\QEL\\ROBNA_E\\Aboutman");
 
 // The window's values before any restore.
 FakeWindow Window() { return {10, 20, 640, 480, FakeWindow::Log::None}; }
-
-QTemporaryDir& Dir() {
-    static QTemporaryDir dir;
-    return dir;
-}
 
 const char kOwnKeys[] =
     "[HKEY_LOCAL_MACHINE\\SOFTWARE\\QEL\\ROBNA_E\\UNIT1]\r\n"
@@ -86,7 +82,8 @@ QByteArray InUtf16(const QByteArray& regedit4) {
 QString UseStore(qsizetype size, bool utf16) {
     QByteArray text = size ? StoreText(size) : "REGEDIT4\r\n\r\n" + QByteArray(kOwnKeys);
     if (utf16) text = InUtf16(text);
-    const QString path = Dir().filePath(QStringLiteral("store-%1-%2.reg").arg(size).arg(utf16));
+    const QString path =
+        BenchDir().filePath(QStringLiteral("store-%1-%2.reg").arg(size).arg(utf16));
     QFile f(path);
     if (!f.open(QIODevice::WriteOnly) || f.write(text) != text.size()) std::abort();
     f.close();
@@ -185,7 +182,7 @@ void BM_Save(benchmark::State& state) {
     if (!f.open(QIODevice::ReadOnly)) std::abort();
     const QByteArray bytes = f.readAll();
     const QByteArray floorPath = QFile::encodeName(path) + ".floor";
-    const QByteArray folder = QFile::encodeName(Dir().path());
+    const QByteArray folder = QFile::encodeName(BenchDir().path());
     FakeWindow w = Window();
     Paired(
         state,
