@@ -121,8 +121,8 @@ int main(int argc, char** argv) {
         return 0;
     Application().Initialize();
     UseProgramStyle();
-    QApplication::setWindowIcon(ProgramIcon());
     if (guard == TInstanceGuard::Result::AlreadyRunning) {
+        QApplication::setWindowIcon(ProgramIcon());
         Application().ShowMessage(QStringLiteral("すでに起動しています"));
         return 0;
     }
@@ -138,12 +138,14 @@ int main(int argc, char** argv) {
         Application().SetMainForm(&form);
         // The save is in place for the window's first paint.
         if (!save.isEmpty()) form.OpenBeforeShow(save);
+        SetIconAfterFirstPaint(form, ProgramIcon);
         form.show();
         QObject::connect(&handOver, &THandOver::Received, &form, &TForm1::OpenHandedOver);
         QApplication::exec();
         Application().SetMainForm(nullptr);
     } catch (const Exception& e) {
         Application().SetMainForm(nullptr);
+        QApplication::setWindowIcon(ProgramIcon());
         Application().ShowException(e);
     }
     return 0;

@@ -32,6 +32,14 @@ win="$(wait_window 'ろびなＰＡＬＳ')" || fail "the editor window did not 
 sleep 0.5
 ! xdotool search --onlyvisible --name '^robna_e$' >/dev/null 2>&1 ||
     fail "the save on the command line was not opened"
+# The program's icon, for the title bar and the task switcher, in each size
+# Qt hands to X (all but the 256 pixels): it comes once the window has drawn.
+has_icon() {
+    local icon
+    icon="$(xprop -id "$1" _NET_WM_ICON)"
+    for size in 16 24 32 48; do grep -q "Icon ($size x $size)" <<<"$icon" || return 1; done
+}
+wait_until has_icon "$win" || fail "the editor window did not get the program's icon"
 
 # Whether window $1 lies above window $2: the root's children are listed
 # from the top down.
@@ -46,6 +54,7 @@ on_top() {
 "$exe" &
 second=$!
 box="$(wait_window 'robna_e')" || fail "the second start showed no message"
+has_icon "$box" || fail "the refusal does not carry the program's icon"
 on_top "$box" "$win" || fail "the refusal is not in front"
 # One with a file hands it over and ends at once; the running window comes
 # to the front and shows that save, into which the figures below go.

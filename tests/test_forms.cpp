@@ -9,6 +9,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPixmap>
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -107,6 +108,52 @@ TEST(InstalledFaces, ControlsMadeMeanwhileNameTheFaceTheyAreDrawnIn) {
     // Once the form is made, a designed face given later stays as given.
     label->setFont(heading);
     EXPECT_EQ(label->font().family(), "ＭＳ Ｐゴシック");
+}
+
+// The window draws before the program's icon is made and handed over, and
+// gets it right after; a window that never draws gets it all the same.
+TEST(ProgramIcon, FollowsTheFirstPaint) {
+    QApplication::setWindowIcon(QIcon());
+    QPixmap picture(16, 16);
+    picture.fill(Qt::red);
+    const QIcon icon(picture);
+    int made = 0;
+    const auto make = [&] {
+        ++made;
+        return icon;
+    };
+
+    QWidget window;
+    window.resize(120, 80);
+    struct TFirstPaint : QObject {
+        int Paints = 0;
+        bool HadIcon = false;
+        bool eventFilter(QObject*, QEvent* event) override {
+            if (event->type() == QEvent::Paint && Paints++ == 0)
+                HadIcon = !QApplication::windowIcon().isNull();
+            return false;
+        }
+    } watch;
+    window.installEventFilter(&watch);
+    SetIconAfterFirstPaint(window, make);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return made > 0; }, 2000));
+    EXPECT_GT(watch.Paints, 0);
+    EXPECT_FALSE(watch.HadIcon);
+    EXPECT_EQ(QApplication::windowIcon().cacheKey(), icon.cacheKey());
+    EXPECT_EQ(window.windowIcon().cacheKey(), icon.cacheKey());
+    window.update();
+    QTest::qWait(50);
+    EXPECT_EQ(made, 1);
+
+    QApplication::setWindowIcon(QIcon());
+    QWidget hidden;
+    SetIconAfterFirstPaint(hidden, make, 30);
+    EXPECT_TRUE(QApplication::windowIcon().isNull());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return made == 2; }, 2000));
+    EXPECT_EQ(QApplication::windowIcon().cacheKey(), icon.cacheKey());
+    QApplication::setWindowIcon(QIcon());
 }
 
 TEST_F(FormsTest, MessageBoxesCarryTheTitle) {

@@ -1,5 +1,6 @@
 #include "platform/widgets/forms.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QEvent>
@@ -7,6 +8,7 @@
 #include <QFont>
 #include <QLibraryInfo>
 #include <QLocale>
+#include <QTimer>
 #include <QTranslator>
 #include <QWidget>
 
@@ -49,6 +51,42 @@ public:
 TApplication& Application() {
     static TApplication app;
     return app;
+}
+
+namespace {
+
+// Lives with the window until the icon is given; a paint of the window only
+// queues the icon, which then follows once the paint has been flushed.
+class TIconAfterPaint : public QObject {
+public:
+    TIconAfterPaint(QWidget& window, std::function<QIcon()> icon, int latestMs)
+        : QObject(&window), m_icon(std::move(icon)) {
+        window.installEventFilter(this);
+        QTimer::singleShot(latestMs, this, &TIconAfterPaint::Give);
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint)
+            QMetaObject::invokeMethod(this, &TIconAfterPaint::Give, Qt::QueuedConnection);
+        return false;
+    }
+
+private:
+    void Give() {
+        if (!m_icon) return;
+        const std::function<QIcon()> icon = std::exchange(m_icon, nullptr);
+        QApplication::setWindowIcon(icon());
+        deleteLater();
+    }
+
+    std::function<QIcon()> m_icon;
+};
+
+}  // namespace
+
+void SetIconAfterFirstPaint(QWidget& window, std::function<QIcon()> icon, int latestMs) {
+    new TIconAfterPaint(window, std::move(icon), latestMs);
 }
 
 namespace {

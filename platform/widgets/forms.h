@@ -1,8 +1,10 @@
 #pragma once
 
 #include <QHash>
+#include <QIcon>
 #include <QObject>
 #include <QString>
+#include <functional>
 #include <utility>
 
 #include "platform/core/sysutils.h"
@@ -91,6 +93,13 @@ private:
     // same face to many controls, and each look-up asks fontconfig anew.
     QHash<QString, QString> m_installed;
 };
+
+// Gives the program its icon once `window` has drawn its first content, or
+// after latestMs when it draws none (a window started minimised). Making the
+// icon's pictures and handing them to the window system then no longer
+// holds up the first paint; windows made later take it from the
+// application, as do any message boxes shown before it.
+void SetIconAfterFirstPaint(QWidget& window, std::function<QIcon()> icon, int latestMs = 1000);
 
 // How many event handlers are running, one inside another: more than none
 // while a handler waits for a question, a modal window or the desktop's
