@@ -4,9 +4,14 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <optional>
+#include <random>
+#include <string>
+#include <utility>
 #include <vector>
 
+#include "platform/core/letterscan.h"
 #include "platform/core/registry.h"
 #include "platform/core/storeformat.h"
 #include "support/testutil.h"
@@ -612,6 +617,34 @@ TEST_P(StoreTable, Runs) {
 
 INSTANTIATE_TEST_SUITE_P(Store, StoreTable, ::testing::ValuesIn(StoreCases()),
                          [](const auto& info) { return info.param.name; });
+
+// Each way of finding the letter finds the first of its two cases, and
+// nothing else, wherever the run starts and ends and wherever in a vector
+// the letter lies; bytes one bit away from it never count.
+TEST(StoreFormat, EveryLetterScanFindsWhatAByteByByteLookFinds) {
+    using Scan = std::ptrdiff_t (*)(const char*, std::ptrdiff_t, std::ptrdiff_t, char);
+    const std::pair<const char*, Scan> scans[] = {{"plain", letterscan::Plain},
+                                                  {"sse2", letterscan::Sse2},
+                                                  {"avx2", letterscan::Avx2},
+                                                  {"chosen", FindLetterEitherCase}};
+    std::mt19937 random(20270101);
+    const char others[] = {'p', 's',        'a',        '1',    'P',  'S',
+                           'A', char(0xF1), char(0xD1), '\x11', '\0', '['};
+    for (int round = 0; round < 200; ++round) {
+        std::string text(300, ' ');
+        for (char& c : text) c = others[random() % sizeof others];
+        for (int hits = int(random() % 3); hits > 0; --hits)
+            text[random() % text.size()] = random() % 2 ? 'q' : 'Q';
+        const auto from = std::ptrdiff_t(random() % 140);
+        const auto end = from + std::ptrdiff_t(random() % (text.size() - from + 1));
+        const auto found = std::find_if(text.begin() + from, text.begin() + end,
+                                        [](char c) { return c == 'q' || c == 'Q'; });
+        const std::ptrdiff_t expected = found == text.begin() + end ? -1 : found - text.begin();
+        for (const auto& [name, scan] : scans)
+            ASSERT_EQ(scan(text.data(), from, end, 'q'), expected)
+                << name << " from " << from << " to " << end << " in round " << round;
+    }
+}
 
 // Outside its key's section the store is searched for one letter of the
 // key's parts, in its two ASCII cases: no other character may be taken for it.

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/core/keystore.h"
+#include "platform/core/letterscan.h"
 
 // Reading the file: one pass, in which only the key's own section is read
 // line by line; elsewhere the scan goes from header to header, and most
@@ -282,49 +283,21 @@ bool TKeyText::UpdateLetter() {
 }
 
 void TLetterSearch::Reset(char16_t letter) {
-    const char16_t lower = letter < 0x80 ? Folded(letter) : 0;
-    m_lower = {static_cast<char>(lower), -1, 0};
-    m_upper = {static_cast<char>(lower >= u'a' && lower <= u'z' ? lower - 32 : lower), -1, 0};
+    m_lower = letter < 0x80 ? static_cast<char>(Folded(letter)) : 0;
 }
 
-// The text is searched a window at a time, both cases in each, so that a
-// store larger than the caches is read from memory once.
-qsizetype TLetterSearch::Next(const QByteArray& bytes, qsizetype from, bool wide) {
-    const qsizetype size = bytes.size() / (wide ? 2 : 1);
-    constexpr qsizetype kWindow = 64 * 1024;
-    for (qsizetype start = from;; start += kWindow) {
-        const qsizetype end = std::min(size, start + kWindow);
-        const qsizetype hit =
-            std::min(Find(m_lower, bytes, from, end, wide), Find(m_upper, bytes, from, end, wide));
-        if (hit < end || end == size) return std::min(hit, size);
-    }
-}
-
-// The case's first unit at or after `from`, when it comes before `end`
-// (else `end`). What was searched before is not searched again.
-qsizetype TLetterSearch::Find(TCase& k, const QByteArray& bytes, qsizetype from, qsizetype end,
-                              bool wide) {
-    if (k.hit >= from) return k.hit;
-    const qsizetype start = std::max(from, k.searched);
-    if (start >= end) return end;
-    k.hit = FindUnit(bytes, k.unit, start, end, wide);
-    k.searched = k.hit >= 0 ? k.hit + 1 : end;
-    return k.hit >= 0 ? k.hit : end;
-}
-
-// In a UTF-16 text the byte may also be half of another unit; -1 for none.
-qsizetype TLetterSearch::FindUnit(const QByteArray& bytes, char c, qsizetype from, qsizetype end,
-                                  bool wide) {
+// In a UTF-16 text the byte may also be half of another unit.
+qsizetype TLetterSearch::Next(const QByteArray& bytes, qsizetype from, bool wide) const {
     const qsizetype unit = wide ? 2 : 1;
+    const qsizetype size = bytes.size() / unit;
     const char* const b = bytes.constData();
-    for (qsizetype at = from * unit; at < end * unit;) {
-        const void* p = std::memchr(b + at, c, size_t(end * unit - at));
-        if (!p) break;
-        const qsizetype hit = static_cast<const char*>(p) - b;
+    for (qsizetype at = from * unit; at < size * unit;) {
+        const qsizetype hit = FindLetterEitherCase(b, at, size * unit, m_lower);
+        if (hit < 0) break;
         if (!wide || (hit % 2 == 0 && b[hit + 1] == 0)) return hit / unit;
         at = hit + 1;
     }
-    return -1;
+    return size;
 }
 
 // A letter that only its two ASCII cases fold to, chosen from the parts by

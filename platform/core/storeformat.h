@@ -62,24 +62,13 @@ bool SameText(const QString& a, const QString& b);
 class TLetterSearch {
 public:
     void Reset(char16_t letter);
-    bool Usable() const { return m_lower.unit != 0; }
+    bool Usable() const { return m_lower != 0; }
     // In units of the text, from `from` on; the text's size when it does
     // not come again.
-    qsizetype Next(const QByteArray& bytes, qsizetype from, bool wide);
+    qsizetype Next(const QByteArray& bytes, qsizetype from, bool wide) const;
 
 private:
-    // One case of the letter, its last hit (-1: none yet) and how far the
-    // text was searched for it.
-    struct TCase {
-        char unit = 0;
-        qsizetype hit = -1, searched = 0;
-    };
-    static qsizetype Find(TCase& k, const QByteArray& bytes, qsizetype from, qsizetype end,
-                          bool wide);
-    static qsizetype FindUnit(const QByteArray& bytes, char c, qsizetype from, qsizetype end,
-                              bool wide);
-
-    TCase m_lower, m_upper;
+    char m_lower = 0;
 };
 
 // The letter of the parts that is seldom found in text and that no
