@@ -32,12 +32,18 @@ win="$(wait_window 'ろびなＰＡＬＳ')" || fail "the editor window did not 
 sleep 0.5
 ! xdotool search --onlyvisible --name '^robna_e$' >/dev/null 2>&1 ||
     fail "the save on the command line was not opened"
-# The program's icon, for the title bar and the task switcher, in each size
-# Qt hands to X (all but the 256 pixels): it comes once the window has drawn.
+# The program's icon, for the title bar and the task switcher, with each of
+# its pictures (xprop's own listing leaves out the largest): it comes once
+# the window has drawn.
 has_icon() {
-    local icon
-    icon="$(xprop -id "$1" _NET_WM_ICON)"
-    for size in 16 24 32 48; do grep -q "Icon ($size x $size)" <<<"$icon" || return 1; done
+    xprop -len 4000000 -id "$1" -f _NET_WM_ICON 32c _NET_WM_ICON | python3 -c '
+import sys
+words = [int(w) for w in sys.stdin.read().partition("=")[2].replace(",", " ").split()]
+sizes, at = set(), 0
+while at + 1 < len(words):
+    sizes.add((words[at], words[at + 1]))
+    at += 2 + words[at] * words[at + 1]
+sys.exit(0 if {(n, n) for n in (16, 24, 32, 48, 256)} <= sizes else 1)'
 }
 wait_until has_icon "$win" || fail "the editor window did not get the program's icon"
 
