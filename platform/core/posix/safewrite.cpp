@@ -19,6 +19,19 @@
 
 namespace {
 
+// A large file is handed to the disk a step at a time as it is written, so
+// that the flush at its end waits for the last step rather than for all.
+constexpr qsizetype kWriteBackStep = 4 * 1024 * 1024;
+
+void StartWriteBack(int fd, off_t at, off_t size) {
+#ifdef SYNC_FILE_RANGE_WRITE
+    // Only a start: the flush after the whole file is what makes it durable.
+    ::sync_file_range(fd, at, size, SYNC_FILE_RANGE_WRITE);
+#else
+    (void)fd, (void)at, (void)size;
+#endif
+}
+
 // Writes the content into the new file from its start; how many bytes in
 // `written`.
 bool WriteContent(int fd, const TContent& content, off_t& written) {
@@ -31,8 +44,13 @@ bool WriteContent(int fd, const TContent& content, off_t& written) {
             return false;
         }
         if (piece->isEmpty()) return true;
-        if (!WriteAllAt(fd, *piece, written)) return false;
-        written += off_t(piece->size());
+        for (QByteArrayView left = *piece; !left.isEmpty();) {
+            const QByteArrayView step = left.first(std::min(left.size(), kWriteBackStep));
+            if (!WriteAllAt(fd, step, written)) return false;
+            StartWriteBack(fd, written, off_t(step.size()));
+            written += off_t(step.size());
+            left = left.sliced(step.size());
+        }
     }
 }
 
