@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -10,6 +11,7 @@
 #include <QFile>
 #include <QRandomGenerator>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -119,11 +121,34 @@ ssize_t ReadAt(int fd, char* into, size_t room, off_t at) {
     }
 }
 
+namespace {
+
+// A buffer of many megabytes is better faulted in a huge page at a time,
+// where the system gives them on request: its pages then cost one fault
+// each 2 MiB rather than each 4 KiB, which for a large file is most of the
+// time its read takes. Only the whole huge pages inside it are marked.
+void PreferHugePages(char* data, qsizetype size) {
+#ifdef MADV_HUGEPAGE
+    constexpr std::uintptr_t kHuge = 2 * 1024 * 1024;
+    if (size < qsizetype(4 * kHuge)) return;
+    const auto at = reinterpret_cast<std::uintptr_t>(data);
+    const std::uintptr_t first = (at + kHuge - 1) & ~(kHuge - 1);
+    const std::uintptr_t last = (at + std::uintptr_t(size)) & ~(kHuge - 1);
+    // Only advice: without it the pages come as they always do.
+    if (last > first) ::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+#else
+    (void)data, (void)size;
+#endif
+}
+
+}  // namespace
+
 bool ReadToEnd(int fd, qint64 sizeHint, QByteArray& out) {
     static constexpr qsizetype kChunk = 16384;
     // One byte more than the size, to see the end without growing: resize()
     // would round the buffer up to twice the file.
     out = QByteArray(qsizetype(qMax<qint64>(sizeHint, 0)) + 1, Qt::Uninitialized);
+    PreferHugePages(out.data(), out.size());
     qsizetype got = 0;
     for (;;) {
         if (got == out.size()) out.resize(got + kChunk);
