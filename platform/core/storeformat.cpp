@@ -283,7 +283,7 @@ bool TKeyText::UpdateLetter() {
 }
 
 void TLetterSearch::Reset(char16_t letter) {
-    m_lower = letter < 0x80 ? static_cast<char>(Folded(letter)) : 0;
+    m_lower = letter < 0x80 ? static_cast<char>(Folded(letter)) : '\0';
 }
 
 // In a UTF-16 text the byte may also be half of another unit.

@@ -129,13 +129,13 @@ namespace {
 // time its read takes. Only the whole huge pages inside it are marked.
 void PreferHugePages(char* data, qsizetype size) {
 #ifdef MADV_HUGEPAGE
-    constexpr std::uintptr_t kHuge = 2 * 1024 * 1024;
-    if (size < qsizetype(4 * kHuge)) return;
-    const auto at = reinterpret_cast<std::uintptr_t>(data);
-    const std::uintptr_t first = (at + kHuge - 1) & ~(kHuge - 1);
-    const std::uintptr_t last = (at + std::uintptr_t(size)) & ~(kHuge - 1);
+    constexpr qsizetype kHuge = 2 * 1024 * 1024;
+    if (size < 4 * kHuge) return;
+    const auto misaligned = qsizetype(reinterpret_cast<std::uintptr_t>(data) % kHuge);
+    const qsizetype skip = misaligned ? kHuge - misaligned : 0;
+    const qsizetype whole = (size - skip) / kHuge * kHuge;
     // Only advice: without it the pages come as they always do.
-    if (last > first) ::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+    ::madvise(data + skip, size_t(whole), MADV_HUGEPAGE);
 #else
     (void)data, (void)size;
 #endif
