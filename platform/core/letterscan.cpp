@@ -1,8 +1,5 @@
 #include "platform/core/letterscan.h"
 
-#include <cstdint>
-#include <cstring>
-
 #if defined(__x86_64__) || defined(_M_X64)
 #define ROBNA_X86_VECTORS 1
 #include <immintrin.h>
