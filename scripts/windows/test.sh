@@ -21,11 +21,11 @@ more_cleanup() { WINEPREFIX="$WINEPREFIX" wineserver -k 2>/dev/null || true; }
 export WINEPREFIX="$work/wineprefix"
 start_xvfb 1280x1024x24 || fail "no X server came up"
 mkdir -p "$WINEPREFIX"
-wineserver -p
-"$top/scripts/windows/wine-prefix.sh" "$WINEPREFIX"
+wineserver -p || fail "the Wine server for $WINEPREFIX did not start"
+"$top/scripts/windows/wine-prefix.sh" "$WINEPREFIX" || fail "the Wine prefix could not be made (its set-up says why above)"
 if ctest --test-dir "$build" --output-on-failure -j"${ROBNA_E_JOBS:-4}" "$@"; then exit 0; fi
 failed="$(cat "$build/Testing/Temporary/LastTestsFailed.log" 2>/dev/null || true)"
-[ -n "$failed" ] || exit 1
+[ -n "$failed" ] || fail "ctest failed before any test did"
 echo "=== failed under Wine, run once more on their own:" $(echo "$failed" | cut -d: -f2)
 if ctest --test-dir "$build" --output-on-failure --rerun-failed; then
     echo "=== passed when run again (the first failure is printed above):" $(echo "$failed" | cut -d: -f2)

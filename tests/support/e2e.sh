@@ -112,9 +112,10 @@ check() {
 # call, then fails now and then). Sets DISPLAY and xvfb_pid; returns non-zero
 # when no server came up.
 start_xvfb() {
-    local numfile
+    local numfile log
     numfile="$(mktemp)"
-    Xvfb -displayfd 3 -screen 0 "${1:-1024x768x24}" -nolisten tcp -noreset 3>"$numfile" >/dev/null 2>&1 &
+    log="$(mktemp)"
+    Xvfb -displayfd 3 -screen 0 "${1:-1024x768x24}" -nolisten tcp -noreset 3>"$numfile" >"$log" 2>&1 &
     xvfb_pid=$!
     for _ in $(seq 150); do
         # The number arrives as one line once the server is ready.
@@ -122,15 +123,18 @@ start_xvfb() {
             export DISPLAY=":$(head -n 1 "$numfile")"
             rm -f "$numfile"
             for _ in $(seq 50); do
-                xdpyinfo >/dev/null 2>&1 && return 0
+                xdpyinfo >/dev/null 2>&1 && { rm -f "$log"; return 0; }
                 sleep 0.1
             done
-            return 1
+            break
         fi
         kill -0 "$xvfb_pid" 2>/dev/null || break
         sleep 0.1
     done
-    rm -f "$numfile"
+    # Why it did not come up, for the failure that follows.
+    echo "start_xvfb: no X server answered; Xvfb said:" >&2
+    tail -n 20 "$log" >&2
+    rm -f "$numfile" "$log"
     return 1
 }
 
