@@ -73,7 +73,7 @@ bool TFileKey::Read() {
                 return false;
             break;
         case ReadResult::Ok:
-            if (!StoreWritable(m_file)) return false;
+            if (!StoreWritable(m_file, true)) return false;
             m_existed = true;
             break;
     }

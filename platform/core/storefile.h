@@ -17,9 +17,10 @@
 
 enum class ReadResult { Ok, Missing, Failed };
 
-// The file that a store path leads to, every link on the way followed, so
-// that the replacement rewrites the store itself and never a link to it. A
-// store not made yet keeps its own name. A link that leads nowhere, or round
+// The file that a store path leads to, a link at its name followed to its
+// end, so that the replacement rewrites the store itself and never a link
+// to it. A store not made yet keeps its own name, and so may one that is no
+// link (the system's part says which). A link that leads nowhere, or round
 // in a circle, is no store: false, and nothing is made.
 bool ResolveStore(const QString& path, QString& file);
 
@@ -35,8 +36,9 @@ ReadResult StampStore(const QString& file, TFileStamp& stamp);
 // Whether a new file may be made beside the store.
 bool FolderWritable(const QString& file);
 // Full access to an existing store: a regular file we may rewrite, in a
-// folder where the replacement can be made.
-bool StoreWritable(const QString& file);
+// folder where the replacement can be made. `justRead`: ReadStore has just
+// found it a regular file, so the system need not be asked that again.
+bool StoreWritable(const QString& file, bool justRead = false);
 
 // Refused: the new text could not be written out (a full disk, a size
 // limit), so a shorter one may still fit. Failed: anything else.

@@ -128,6 +128,34 @@ TEST(Store, LinkedStoreStaysLinked) {
     }
 }
 
+// A store in a folder reached through a link keeps the name it was given:
+// it is rewritten in the folder the link leads to, where its lock and its
+// temporary lie too, whichever name a writer uses, and the link stays.
+TEST(Store, StoreThroughLinkedFolder) {
+    StoreFixture fx;
+    const QString real = fx.Dir() + "/real";
+    ASSERT_TRUE(QDir().mkpath(real));
+    WriteAll(real + "/registry.reg", kUnit1WithValues);
+    ASSERT_TRUE(QFile::link(real, fx.Dir() + "/linked"));
+    for (const auto& [name, value] : {std::pair{"/linked/registry.reg", 1},
+                                      {"/real/registry.reg", 2},
+                                      {"/linked/../real/registry.reg", 3}}) {
+        SCOPED_TRACE(name);
+        fx.UseStore(fx.Dir() + name);
+        TRegistry reg;
+        reg.SetRootKey(TRootKey::LocalMachine);
+        ASSERT_TRUE(reg.OpenKey(kUnit1, false));
+        reg.WriteInteger("Top", value);
+        EXPECT_TRUE(reg.CloseKey());
+        EXPECT_TRUE(QFileInfo(fx.Dir() + "/linked").isSymLink());
+        QByteArray expected = kUnit1WithValues;
+        expected.replace("dword:0000000a", QByteArray("dword:0000000") + char('0' + value));
+        EXPECT_EQ(ReadAll(real + "/registry.reg"), expected);
+        EXPECT_EQ(QDir(real).entryList(QDir::Files | QDir::Hidden, QDir::Name),
+                  (QStringList{"registry.reg", "registry.reg.lock"}));
+    }
+}
+
 // A link that leads nowhere, or round in a circle, is no store: nothing
 // opens, nothing is made, and the links stay as they are.
 TEST(Store, BrokenLinksAreNoStore) {

@@ -152,7 +152,8 @@ bool ReadToEnd(int fd, qint64 sizeHint, QByteArray& out) {
     qsizetype got = 0;
     for (;;) {
         if (got == out.size()) out.resize(got + kChunk);
-        const ssize_t n = ::read(fd, out.data() + got, size_t(out.size() - got));
+        const qsizetype room = out.size() - got;
+        const ssize_t n = ::read(fd, out.data() + got, size_t(room));
         if (n == 0) break;
         if (n < 0) {
             if (errno == EINTR) continue;
@@ -160,6 +161,7 @@ bool ReadToEnd(int fd, qint64 sizeHint, QByteArray& out) {
             return false;
         }
         got += n;
+        if (n < room && got == sizeHint) break;
     }
     out.resize(got);
     return true;

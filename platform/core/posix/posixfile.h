@@ -56,7 +56,10 @@ bool WriteAllAt(int fd, QByteArrayView bytes, off_t at);
 ssize_t ReadAt(int fd, char* into, size_t room, off_t at);
 
 // The file from where it stands to its end; sizeHint makes room for it all
-// at once, so that it is held once. False with errno set.
+// at once, so that it is held once. A read that stops short just where the
+// hint says the file ends is taken as the end, without asking once more: a
+// file that grew since its size was taken has another stamp, which the
+// caller compares before it acts on what it read. False with errno set.
 bool ReadToEnd(int fd, qint64 sizeHint, QByteArray& out);
 
 // What the outside-change check compares, and the program's own times.

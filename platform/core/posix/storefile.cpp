@@ -45,16 +45,31 @@ ReadResult StampStore(const QString& file, TFileStamp& stamp) {
 
 bool FolderWritable(const QString& file) { return FolderWritableBytes(QFile::encodeName(file)); }
 
-bool StoreWritable(const QString& file) {
+bool StoreWritable(const QString& file, bool justRead) {
     const QByteArray path = QFile::encodeName(file);
     struct stat st {};
-    if (::stat(path.constData(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    if (!justRead && (::stat(path.constData(), &st) != 0 || !S_ISREG(st.st_mode))) return false;
     return ::access(path.constData(), R_OK | W_OK) == 0 && FolderWritableBytes(path);
 }
 
 bool ResolveStore(const QString& path, QString& file) {
     QByteArray given;
     if (!EncodePath(path, given)) return false;
+    // Only a link at the store's own name changes what a replacement does:
+    // the new file is made in the store's folder and renamed over its name,
+    // and a folder reached through a link is the same folder either way.
+    // So a store that is no link keeps the name it was given, for the cost
+    // of one look instead of one per folder on the way; a relative name is
+    // still made whole, since it would lead elsewhere from another folder.
+    if (given.startsWith('/')) {
+        struct stat st {};
+        const bool found = ::lstat(given.constData(), &st) == 0;
+        if (!found && errno != ENOENT) return false;
+        if (!found || !S_ISLNK(st.st_mode)) {
+            file = path;
+            return true;
+        }
+    }
     // Another program may make the store between the two looks; then the
     // first is taken again.
     for (int attempt = 0; attempt < 3; ++attempt) {

@@ -50,7 +50,9 @@ bool FolderWritable(const QString& file) {
     return attrs != INVALID_FILE_ATTRIBUTES && (attrs & FILE_ATTRIBUTE_DIRECTORY);
 }
 
-bool StoreWritable(const QString& file) {
+// The read-only attribute is the file's own, so it is looked at after a
+// read too.
+bool StoreWritable(const QString& file, bool /*justRead*/) {
     const DWORD attrs = ::GetFileAttributesW(LongPath(file).c_str());
     return attrs != INVALID_FILE_ATTRIBUTES &&
            !(attrs &
