@@ -109,9 +109,16 @@ check() {
 # one server, and waits until it answers. The server never resets: by
 # default it does each time its last client leaves, and a client connecting
 # just then is turned away (the next start of the program, or an xdotool
-# call, then fails now and then). Sets DISPLAY and xvfb_pid; returns non-zero
-# when no server came up.
+# call, then fails now and then). Sets DISPLAY and xvfb_pid. A server that
+# does not come up is started once more; returns non-zero, having said why,
+# when that one does not either.
 start_xvfb() {
+    start_xvfb_once "$@" && return 0
+    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
+    echo "start_xvfb: starting it once more" >&2
+    start_xvfb_once "$@"
+}
+start_xvfb_once() {
     local numfile log
     numfile="$(mktemp)"
     log="$(mktemp)"
