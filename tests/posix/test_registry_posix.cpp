@@ -130,15 +130,17 @@ TEST(Store, LinkedStoreStaysLinked) {
 
 // A store in a folder reached through a link keeps the name it was given:
 // it is rewritten in the folder the link leads to, where its lock and its
-// temporary lie too, whichever name a writer uses, and the link stays.
+// temporary lie too, whichever name a writer uses, and the link stays. The
+// link leads one folder deeper than itself, so that a ".." after it goes
+// where the system takes it, not where the name's text would.
 TEST(Store, StoreThroughLinkedFolder) {
     StoreFixture fx;
-    const QString real = fx.Dir() + "/real";
+    const QString real = fx.Dir() + "/deep/real";
     ASSERT_TRUE(QDir().mkpath(real));
     WriteAll(real + "/registry.reg", kUnit1WithValues);
     ASSERT_TRUE(QFile::link(real, fx.Dir() + "/linked"));
     for (const auto& [name, value] : {std::pair{"/linked/registry.reg", 1},
-                                      {"/real/registry.reg", 2},
+                                      {"/deep/real/registry.reg", 2},
                                       {"/linked/../real/registry.reg", 3}}) {
         SCOPED_TRACE(name);
         fx.UseStore(fx.Dir() + name);
